@@ -29,7 +29,7 @@ struct PlayRecord {
 };
 
 class AudioBackend {
-public:
+  public:
     virtual ~AudioBackend() = default;
     virtual ClipId AddClip(const AudioClip& clip) = 0;
     // Channels are numbered 0..ChannelCount()-1 and allocated by the caller.

@@ -48,11 +48,12 @@ Bytes AesGcmSeal(const AesKey& key, std::string_view plain, std::string_view aad
     if (!RandomBytes(out.data(), kNonce)) return {};
     CipherCtx ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
     int len = 0;
-    if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data(), out.data()) != 1)
+    if (!ctx ||
+        EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data(), out.data()) != 1)
         return {};
-    if (!aad.empty() &&
-        EVP_EncryptUpdate(ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char*>(aad.data()),
-                          static_cast<int>(aad.size())) != 1)
+    if (!aad.empty() && EVP_EncryptUpdate(ctx.get(), nullptr, &len,
+                                          reinterpret_cast<const unsigned char*>(aad.data()),
+                                          static_cast<int>(aad.size())) != 1)
         return {};
     if (EVP_EncryptUpdate(ctx.get(), out.data() + kNonce, &len,
                           reinterpret_cast<const unsigned char*>(plain.data()),
@@ -60,30 +61,35 @@ Bytes AesGcmSeal(const AesKey& key, std::string_view plain, std::string_view aad
         return {};
     int tail = 0;
     if (EVP_EncryptFinal_ex(ctx.get(), out.data() + kNonce + len, &tail) != 1) return {};
-    if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTag, out.data() + kNonce + plain.size()) != 1)
+    if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTag,
+                            out.data() + kNonce + plain.size()) != 1)
         return {};
     return out;
 }
 
-std::optional<std::string> AesGcmOpen(const AesKey& key, const Bytes& sealed, std::string_view aad) {
+std::optional<std::string> AesGcmOpen(const AesKey& key, const Bytes& sealed,
+                                      std::string_view aad) {
     if (sealed.size() < kNonce + kTag) return std::nullopt;
     const std::size_t n = sealed.size() - kNonce - kTag;
     std::string plain(n, '\0');
     CipherCtx ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
     int len = 0;
-    if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data(), sealed.data()) != 1)
+    if (!ctx ||
+        EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data(), sealed.data()) != 1)
         return std::nullopt;
-    if (!aad.empty() &&
-        EVP_DecryptUpdate(ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char*>(aad.data()),
-                          static_cast<int>(aad.size())) != 1)
+    if (!aad.empty() && EVP_DecryptUpdate(ctx.get(), nullptr, &len,
+                                          reinterpret_cast<const unsigned char*>(aad.data()),
+                                          static_cast<int>(aad.size())) != 1)
         return std::nullopt;
     if (EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(plain.data()), &len,
                           sealed.data() + kNonce, static_cast<int>(n)) != 1)
         return std::nullopt;
     Bytes tag(sealed.end() - kTag, sealed.end());
-    if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTag, tag.data()) != 1) return std::nullopt;
+    if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTag, tag.data()) != 1)
+        return std::nullopt;
     int tail = 0;
-    if (EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(plain.data()) + len, &tail) != 1)
+    if (EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(plain.data()) + len,
+                            &tail) != 1)
         return std::nullopt;
     return plain;
 }

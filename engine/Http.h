@@ -23,7 +23,7 @@ using FormFields = std::vector<std::pair<std::string, std::string>>;
 using HttpCallback = std::function<void(const HttpResponse&)>;
 
 class HttpClient {
-public:
+  public:
     virtual ~HttpClient() = default;
     // URL-encoded form body, fields in the given order.
     virtual void PostForm(const std::string& url, const FormFields& fields, double timeoutSec,

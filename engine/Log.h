@@ -1,0 +1,26 @@
+#pragma once
+// The diagnostic log. The application manager switches it off at start, as a shipped game does;
+// tests and tools may capture it through the sink.
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+class Logger {
+  public:
+    using Sink = std::function<void(std::string_view)>;
+    Logger();
+    void Log(std::string_view line) const {
+        if (enabled_ && sink_) sink_(line);
+    }
+    bool enabled() const { return enabled_; }
+    void SetEnabled(bool on) { enabled_ = on; }
+    void SetSink(Sink sink) { sink_ = std::move(sink); }
+
+  private:
+    bool enabled_ = true;
+    Sink sink_;
+};
+
+}  // namespace engine
