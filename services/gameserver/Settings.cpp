@@ -1,0 +1,58 @@
+#include "services/gameserver/Settings.h"
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "services/gameserver/Form.h"
+
+namespace gameserver {
+
+bool ParseListen(const std::string& text, std::string* host, int* port) {
+    auto colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0) return false;
+    auto p = ParseInt(std::string_view(text).substr(colon + 1), 0, 65535);
+    if (!p) return false;
+    *host = text.substr(0, colon);
+    *port = static_cast<int>(*p);
+    return true;
+}
+
+std::optional<ServerSettings> LoadServerSettings(const std::filesystem::path& file,
+                                                 std::string* error) {
+    auto fail = [&](const std::string& why) -> std::optional<ServerSettings> {
+        if (error) *error = file.string() + ": " + why;
+        return std::nullopt;
+    };
+    std::ifstream in(file);
+    if (!in) return fail("cannot read");
+    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+    if (!j.is_object()) return fail("not a JSON object");
+    ServerSettings s;
+    auto base = file.parent_path();
+    auto folder = [&](const std::string& text) {
+        std::filesystem::path p(text);
+        return p.is_absolute() ? p : base / p;
+    };
+    try {
+        if (j.contains("listen") &&
+            !ParseListen(j["listen"].get<std::string>(), &s.listenHost, &s.listenPort)) {
+            return fail("\"listen\" must be HOST:PORT");
+        }
+        s.checkHead = j.value("requestCheckHead", std::string());
+        s.checkTail = j.value("requestCheckTail", std::string());
+        if (auto d = j.value("dataDir", std::string()); !d.empty()) s.dataDir = folder(d);
+        s.adorderDir = folder(j.value("adorderDir", std::string("adorder")));
+        s.threads = j.value("threads", s.threads);
+        s.keepAliveSec = j.value("keepAliveSec", s.keepAliveSec);
+        s.logRequests = j.value("logRequests", s.logRequests);
+    } catch (const nlohmann::json::exception& e) {
+        return fail(e.what());
+    }
+    if (s.checkHead.empty() || s.checkTail.empty()) {
+        return fail("requestCheckHead and requestCheckTail are required");
+    }
+    if (s.threads < 1 || s.threads > 1024) return fail("\"threads\" must be 1..1024");
+    return s;
+}
+
+}  // namespace gameserver
