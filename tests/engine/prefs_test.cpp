@@ -543,6 +543,29 @@ TEST_P(PrefsStoreTest, ReadOnlyFolderKeepsValuesReadableAndChangesInMemory) {
     });
 }
 
+TEST_P(PrefsStoreTest, AFolderThatCannotBeMadeKeepsChangesUntilItCan) {
+    // A plain file stands where the folder should be, so nothing can be created there.
+    WriteFile(folder(), "in the way");
+    ASSERT_EQ(::mkdir((dir_.path() + "/secret").c_str(), 0700), 0);
+    std::unique_ptr<Prefs> prefs;
+    ASSERT_NO_THROW(prefs = Open());
+    EXPECT_EQ(prefs->GetInt("coins", -1), -1);
+    prefs->SetInt("coins", 120);
+    log_.clear();
+    ASSERT_NO_THROW(prefs->Save());
+    EXPECT_FALSE(log_.empty()) << "the failed save is reported";
+    EXPECT_EQ(prefs->GetInt("coins"), 120);
+
+    ASSERT_EQ(::unlink(folder().c_str()), 0);
+    log_.clear();
+    prefs->Save();
+    EXPECT_TRUE(log_.empty()) << LogText();
+    prefs->SetInt("coins", 130);  // the store goes on working normally
+    prefs->Save();
+    prefs.reset();
+    EXPECT_EQ(Open()->GetInt("coins"), 130);
+}
+
 TEST_P(PrefsStoreTest, CreatesMissingParentFoldersOwnerOnly) {
     ASSERT_FALSE(Exists(folder()));
     Open()->Save();
