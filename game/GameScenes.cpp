@@ -1,0 +1,9 @@
+#include "game/GameScenes.h"
+
+#include "game/app/BaseScene.h"
+#include "game/screens/TitleScene.h"
+
+void RegisterGameScenes(engine::World& w, const GameSettings& settings) {
+    RegisterBaseScene(w, settings);
+    RegisterTitleScene(w);
+}

@@ -1,0 +1,17 @@
+#pragma once
+// Consent manager. Until the consent form is built this stand-in decides to skip consent, so
+// the advert start-up path goes straight on.
+#include <functional>
+
+#include "engine/Behaviour.h"
+
+enum class ConsentStatus { Unknown, NotRequired, Required, Obtained };
+
+class UmpManager : public engine::Behaviour {
+  public:
+    bool IsConsentFormLoaded = false;
+    bool IsSkipUmp = true;
+    ConsentStatus consentStatus = ConsentStatus::NotRequired;
+    // Called when the consent form is dismissed; single slot, the later setter wins.
+    std::function<void()> callbackConsentFormEnd;
+};

@@ -1,0 +1,52 @@
+#include "game/app/BaseScene.h"
+
+#include "engine/World.h"
+#include "engine/ui/Ui.h"
+#include "game/ads/AdsManager.h"
+#include "game/ads/UmpManager.h"
+#include "game/app/AppManager.h"
+#include "game/app/CommonMessageDialog.h"
+#include "game/app/GameSettings.h"
+#include "game/app/UiStyle.h"
+#include "game/profile/DataManager.h"
+#include "game/server/WebConfig.h"
+#include "game/server/WebRequestManager.h"
+
+using namespace engine;
+
+void RegisterBaseScene(World& world, const GameSettings& settings) {
+    world.RegisterScene("Base", [settings](World& w, Scene&) {
+        // The profile first: it loads at creation, before any manager starts.
+        GameObject* data = w.CreateObject("DataManager");
+        data->AddComponent<DataManager>();
+
+        GameObject* ads = w.CreateObject("AdsManager");
+        ads->AddComponent<AdsManager>();
+
+        GameObject* app = w.CreateObject("AppManager");
+        app->AddComponent<WebConfig>()->Configure(settings);
+        app->AddComponent<WebRequestManager>()->Configure(settings);
+        app->AddComponent<UmpManager>();
+        auto* am = app->AddComponent<AppManager>();
+
+        // The message dialog and the fade layer sit above every screen.
+        GameObject* dlgCanvas = ui_style::MakeCanvas(w, "CommonMessageCanvas", 900);
+        dlgCanvas->SetParent(app);
+        am->commonMsgDlg = CommonMessageDialog::Build(w, dlgCanvas);
+
+        GameObject* fade = ui_style::MakeCanvas(w, "FadeCanvas", 1000);
+        fade->SetParent(app);
+        am->fadeCanvas = fade->AddComponent<CanvasGroup>();
+        GameObject* black = w.CreateObject("Black", fade);
+        black->AddComponent<RectTransform>()->Stretch();
+        black->AddComponent<Image>()->color = Color::Black();
+        am->btnInsteCanvas = black->AddComponent<Button>();
+        am->btnInsteCanvas->onClick.Add([am] { am->OnClickInsteCanvas(); });
+
+        Text* loading = ui_style::MakeText(w, fade, "Loading", "Loading...", 30, {1, 0}, {-150, 50},
+                                           {260, 50}, Color{0.9f, 0.9f, 0.9f, 1});
+        am->objLoading = &loading->gameObject();
+        am->textInsteMsg = ui_style::MakeText(w, fade, "InsteMessage", "", 30, {0.5f, 0.5f}, {0, 0},
+                                              {1000, 120}, Color{0.95f, 0.95f, 0.95f, 1});
+    });
+}

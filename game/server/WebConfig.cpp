@@ -1,0 +1,196 @@
+#include "game/server/WebConfig.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/Device.h"
+#include "engine/Http.h"
+#include "engine/World.h"
+#include "game/app/GameSettings.h"
+#include "game/profile/DataManager.h"
+#include "game/profile/ProfileCodec.h"
+
+bool WebConfigData::FromJson(const std::string& body) {
+    nlohmann::json j = nlohmann::json::parse(body, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) return false;
+    auto texts = [&](const char* k, std::vector<std::string>& f) {
+        auto it = j.find(k);
+        if (it == j.end() || !it->is_array()) return;
+        for (auto& e : *it)
+            if (e.is_string()) f.push_back(e.get<std::string>());
+    };
+    auto ints = [&](const char* k, std::vector<int>& f) {
+        auto it = j.find(k);
+        if (it == j.end() || !it->is_array()) return;
+        for (auto& e : *it)
+            if (e.is_number_integer()) f.push_back(static_cast<int>(e.get<long long>()));
+    };
+    auto num = [&](const char* k, int& f) {
+        auto it = j.find(k);
+        if (it != j.end() && it->is_number_integer()) f = static_cast<int>(it->get<long long>());
+    };
+    texts("shareFormat", shareFormat);
+    texts("shareURL", shareURL);
+    texts("myadVideoURLJP", myadVideoURLJP);
+    texts("myadVideoURLEN", myadVideoURLEN);
+    texts("myadJumpURLJP", myadJumpURLJP);
+    texts("myadJumpURLEN", myadJumpURLEN);
+    texts("insteWaitMsgJP", insteWaitMsgJP);
+    texts("insteWaitMsgEN", insteWaitMsgEN);
+    ints("rewardInterval", rewardInterval);
+    ints("rewardRatio", rewardRatio);
+    texts("rewardCoinRange", rewardCoinRange);
+    ints("rewardDownRate", rewardDownRate);
+    ints("intervalSecInste", intervalSecInste);
+    num("launchAdSleepJudgeMin", launchAdSleepJudgeMin);
+    num("launchAdIntervalMin", launchAdIntervalMin);
+    texts("adOrderBannerV12", adOrderBannerV12);
+    texts("adOrderInsteV12", adOrderInsteV12);
+    texts("adOrderRewardV12", adOrderRewardV12);
+    num("adBannerReloadSec", adBannerReloadSec);
+    texts("adOrderBanner", adOrderBanner);
+    texts("adOrderInste", adOrderInste);
+    texts("rewardAdOrder", rewardAdOrder);
+    ints("intervalMinInste", intervalMinInste);
+    return true;
+}
+
+void WebConfig::Configure(const GameSettings& s) {
+    URLBase = s.configServerBase + "ap/adorder/";
+    SKU = s.configSku;
+    configURL = URLBase + SKU + ".txt";
+}
+
+bool WebConfig::PlayerIsJapanese() const {
+    return DataManager::Instance && DataManager::Instance->IsJP();
+}
+bool WebConfig::SystemIsJapanese() const {
+    return world().device().systemLanguage() == engine::SystemLanguage::Japanese;
+}
+
+void WebConfig::ConnectConfigFile(std::function<void()> callback) {
+    callbackConfigLoaded = std::move(callback);
+    if (Loading) return;
+    StartRoutine(Download());
+}
+
+engine::Routine WebConfig::Download() {
+    Loading = true;
+    Loaded = false;
+    // Shared with the completion, which may outlive this routine if it is stopped.
+    struct Pending {
+        bool finished = false;
+        engine::HttpResponse response;
+    };
+    auto pending = std::make_shared<Pending>();
+    world().http().Get(configURL, WWWRequestTimeOut, [pending](const engine::HttpResponse& r) {
+        pending->response = r;
+        pending->finished = true;
+    });
+    co_await engine::WaitUntil([pending] { return pending->finished; });
+    const engine::HttpResponse& response = pending->response;
+    auto data = std::make_unique<WebConfigData>();
+    if (!response.Ok() || !data->FromJson(response.body)) {
+        Error = true;
+    } else {
+        bool sysJp = SystemIsJapanese();
+        SetAdOrderList(AdBannerNetworkIDs, data->adOrderBannerV12, sysJp);
+        SetAdOrderList(AdInsteNetworkIDs, data->adOrderInsteV12, sysJp);
+        SetAdOrderList(AdRewardNetworkIDs, data->adOrderRewardV12, sysJp);
+        BannerReloadSec = data->adBannerReloadSec;
+        WebConfData = std::move(data);
+        Loaded = true;
+        Error = false;
+    }
+    Loading = false;
+    if (callbackConfigLoaded) {
+        auto cb = callbackConfigLoaded;
+        cb();
+    }
+}
+
+void WebConfig::SetAdOrderList(std::vector<int>& list, const std::vector<std::string>& texts,
+                               bool systemJapanese) {
+    if (texts.empty()) return;
+    list.clear();
+    const std::string& t = texts.size() == 1 || systemJapanese ? texts[0] : texts[1];
+    for (auto& piece : profile::Split(t, ',')) {
+        std::size_t b = piece.find_first_not_of(" \t");
+        std::size_t e = piece.find_last_not_of(" \t");
+        if (b == std::string::npos) continue;
+        int v = 0;
+        if (profile::ParseInt(piece.substr(b, e - b + 1), v)) list.push_back(v);
+    }
+}
+
+namespace {
+template <class T>
+bool Pick(const std::vector<T>& v, bool japanese, T& out) {
+    if (v.empty()) return false;
+    if (v.size() == 1 || japanese)
+        out = v[0];
+    else
+        out = v[1];
+    return true;
+}
+}  // namespace
+
+int WebConfig::GetRewardInterval() const {
+    int v = 0;
+    return WebConfData && Pick(WebConfData->rewardInterval, PlayerIsJapanese(), v) ? v : 0;
+}
+int WebConfig::GetRewardRatio() const {
+    int v = 0;
+    return WebConfData && Pick(WebConfData->rewardRatio, PlayerIsJapanese(), v) ? v : 0;
+}
+std::pair<int, int> WebConfig::GetRewardCoinMinMax() const {
+    std::string t;
+    if (!WebConfData || !Pick(WebConfData->rewardCoinRange, PlayerIsJapanese(), t))
+        return {2000, 4000};
+    auto parts = profile::Split(t, ':');
+    int a = 0, b = 0;
+    if (parts.size() != 2 || !profile::ParseInt(parts[0], a) || !profile::ParseInt(parts[1], b))
+        return {2000, 4000};
+    return {a, b};
+}
+int WebConfig::GetRewardDownRate() const {
+    int v = 0;
+    return WebConfData && Pick(WebConfData->rewardDownRate, PlayerIsJapanese(), v) ? v : 15;
+}
+int WebConfig::GetIntervalSecInste() const {
+    int v = 0;
+    return WebConfData && Pick(WebConfData->intervalSecInste, SystemIsJapanese(), v) ? v : 0;
+}
+int WebConfig::GetLaunchAdSleepJudgeMin() const {
+    return WebConfData ? WebConfData->launchAdSleepJudgeMin : 0;
+}
+int WebConfig::GetLaunchAdIntervalMin() const {
+    return WebConfData ? WebConfData->launchAdIntervalMin : 0;
+}
+std::string WebConfig::GetShareText() const {
+    std::string v;
+    return WebConfData && Pick(WebConfData->shareFormat, PlayerIsJapanese(), v) ? v : std::string();
+}
+std::string WebConfig::GetShareURL() const {
+    std::string v;
+    return WebConfData && Pick(WebConfData->shareURL, PlayerIsJapanese(), v) ? v : std::string();
+}
+std::string WebConfig::GetInsteWatingMessage() {
+    if (!WebConfData) return {};
+    const auto& list =
+        PlayerIsJapanese() ? WebConfData->insteWaitMsgJP : WebConfData->insteWaitMsgEN;
+    if (list.empty()) return {};
+    return list[static_cast<std::size_t>(world().random().Range(0, static_cast<int>(list.size())))];
+}
+std::string WebConfig::GetMyAdVideoURL(int idx, std::string& jumpURL) {
+    jumpURL.clear();
+    if (!WebConfData) return {};
+    bool jp = PlayerIsJapanese();
+    const auto& videos = jp ? WebConfData->myadVideoURLJP : WebConfData->myadVideoURLEN;
+    const auto& pages = jp ? WebConfData->myadJumpURLJP : WebConfData->myadJumpURLEN;
+    if (videos.empty() || pages.empty() || videos.size() != pages.size() ||
+        idx >= static_cast<int>(videos.size()))
+        return {};
+    if (idx < 0) idx = world().random().Range(0, static_cast<int>(videos.size()));
+    jumpURL = pages[static_cast<std::size_t>(idx)];
+    return videos[static_cast<std::size_t>(idx)];
+}
