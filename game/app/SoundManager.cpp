@@ -25,6 +25,11 @@ SoundManager* SoundManager::Create(engine::World& world) {
     return sm;
 }
 
+// The World tears down without calling OnDestroy, so the pointer is cleared here as well.
+SoundManager::~SoundManager() {
+    if (Instance == this) Instance = nullptr;
+}
+
 void SoundManager::Awake() {
     // A second copy (the bootstrap scene loaded again) gives way to the first.
     int copies = 0;

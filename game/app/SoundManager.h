@@ -58,6 +58,8 @@ class SoundManager : public engine::Behaviour {
     // Builds the bootstrap scene's manager object (tagged, with the synthesised clips).
     static SoundManager* Create(engine::World& world);
 
+    ~SoundManager() override;
+
     // What one channel holds, as the game sees it: the list entry in it (-1 = empty) and its
     // current volume, which the fades read and change.
     struct Source {
