@@ -1,0 +1,262 @@
+#include "engine/sdl/SdlRenderBackend.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <sys/stat.h>
+#include <list>
+#include <map>
+#include <unordered_map>
+
+namespace engine {
+
+namespace {
+Uint8 ToByte(float v) {
+    return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+}
+SDL_Color ToSdl(Color c) {
+    return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)};
+}
+}  // namespace
+
+std::string FindGameFont() {
+    const char* candidates[] = {
+        "/usr/share/fonts/truetype/vlgothic/VL-PGothic-Regular.ttf",
+        "/usr/share/fonts/truetype/vlgothic/VL-Gothic-Regular.ttf",
+        "/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf",
+        "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+    };
+    struct stat st {};
+    for (const char* c : candidates)
+        if (stat(c, &st) == 0) return c;
+    return {};
+}
+
+struct SdlRenderBackend::Impl {
+    SDL_Window* window = nullptr;    // not owned
+    SDL_Surface* surface = nullptr;  // owned when off-screen
+    SDL_Renderer* renderer = nullptr;
+    std::string fontPath;
+    std::map<std::pair<int, bool>, TTF_Font*> fonts;
+    struct CachedText {
+        SDL_Texture* tex = nullptr;
+        int w = 0, h = 0;
+        std::list<std::string>::iterator lru;
+    };
+    std::unordered_map<std::string, CachedText> texts;
+    std::list<std::string> lru;
+    static constexpr std::size_t kMaxTexts = 600;
+
+    ~Impl() {
+        for (auto& [k, t] : texts)
+            if (t.tex) SDL_DestroyTexture(t.tex);
+        for (auto& [k, f] : fonts)
+            if (f) TTF_CloseFont(f);
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (surface) SDL_FreeSurface(surface);
+    }
+
+    TTF_Font* Font(int px, bool bold) {
+        auto key = std::make_pair(px, bold);
+        auto it = fonts.find(key);
+        if (it != fonts.end()) return it->second;
+        TTF_Font* f = fontPath.empty() ? nullptr : TTF_OpenFont(fontPath.c_str(), px);
+        if (f && bold) TTF_SetFontStyle(f, TTF_STYLE_BOLD);
+        fonts[key] = f;
+        return f;
+    }
+
+    CachedText* Text(std::string_view utf8, int px, bool bold, int wrap) {
+        std::string key = std::to_string(px) + (bold ? "b" : "r") + std::to_string(wrap) + ":" +
+                          std::string(utf8);
+        auto it = texts.find(key);
+        if (it != texts.end()) {
+            lru.splice(lru.begin(), lru, it->second.lru);
+            return &it->second;
+        }
+        TTF_Font* f = Font(px, bold);
+        if (!f) return nullptr;
+        std::string s(utf8);
+        SDL_Surface* surf = TTF_RenderUTF8_Blended_Wrapped(
+            f, s.c_str(), SDL_Color{255, 255, 255, 255}, static_cast<Uint32>(std::max(wrap, 0)));
+        if (!surf) return nullptr;
+        SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer, surf);
+        CachedText ct;
+        ct.tex = tex;
+        ct.w = surf->w;
+        ct.h = surf->h;
+        SDL_FreeSurface(surf);
+        if (!tex) return nullptr;
+        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+        lru.push_front(key);
+        ct.lru = lru.begin();
+        auto [pos, ok] = texts.emplace(key, ct);
+        while (texts.size() > kMaxTexts) {
+            auto old = texts.find(lru.back());
+            if (old != texts.end()) {
+                SDL_DestroyTexture(old->second.tex);
+                texts.erase(old);
+            }
+            lru.pop_back();
+        }
+        return &pos->second;
+    }
+};
+
+SdlRenderBackend::SdlRenderBackend(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+SdlRenderBackend::~SdlRenderBackend() = default;
+
+namespace {
+bool InitTtf(std::string& error) {
+    if (!TTF_WasInit() && TTF_Init() != 0) {
+        error = std::string("SDL_ttf: ") + TTF_GetError();
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
+std::unique_ptr<SdlRenderBackend> MakeOffscreenRenderer(int width, int height, std::string& error) {
+    if (!InitTtf(error)) return nullptr;
+    auto impl = std::make_unique<SdlRenderBackend::Impl>();
+    impl->surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!impl->surface) {
+        error = std::string("surface: ") + SDL_GetError();
+        return nullptr;
+    }
+    impl->renderer = SDL_CreateSoftwareRenderer(impl->surface);
+    if (!impl->renderer) {
+        error = std::string("software renderer: ") + SDL_GetError();
+        return nullptr;
+    }
+    impl->fontPath = FindGameFont();
+    SDL_SetRenderDrawBlendMode(impl->renderer, SDL_BLENDMODE_BLEND);
+    return std::make_unique<SdlRenderBackend>(std::move(impl));
+}
+
+std::unique_ptr<SdlRenderBackend> MakeWindowRenderer(SDL_Window* window, std::string& error) {
+    if (!InitTtf(error)) return nullptr;
+    auto impl = std::make_unique<SdlRenderBackend::Impl>();
+    impl->window = window;
+    impl->renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    if (!impl->renderer) impl->renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (!impl->renderer) {
+        error = std::string("renderer: ") + SDL_GetError();
+        return nullptr;
+    }
+    impl->fontPath = FindGameFont();
+    SDL_SetRenderDrawBlendMode(impl->renderer, SDL_BLENDMODE_BLEND);
+    return std::make_unique<SdlRenderBackend>(std::move(impl));
+}
+
+bool SdlRenderBackend::fontLoaded() const {
+    return !impl_->fontPath.empty();
+}
+
+Vec2 SdlRenderBackend::OutputSize() const {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(impl_->renderer, &w, &h);
+    return {static_cast<float>(w), static_cast<float>(h)};
+}
+
+void SdlRenderBackend::Clear(Color c) {
+    SDL_Color s = ToSdl(c);
+    SDL_SetRenderDrawColor(impl_->renderer, s.r, s.g, s.b, 255);
+    SDL_RenderClear(impl_->renderer);
+}
+
+void SdlRenderBackend::FillRect(const RectF& r, Color c) {
+    SDL_Color s = ToSdl(c);
+    SDL_SetRenderDrawColor(impl_->renderer, s.r, s.g, s.b, s.a);
+    SDL_FRect fr{r.x, r.y, r.w, r.h};
+    SDL_RenderFillRectF(impl_->renderer, &fr);
+}
+
+void SdlRenderBackend::DrawTriangles(const std::vector<Vertex2D>& vertices,
+                                     const std::vector<int>& indices) {
+    if (vertices.empty()) return;
+    std::vector<SDL_Vertex> v(vertices.size());
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+        v[i].position = {vertices[i].position.x, vertices[i].position.y};
+        v[i].color = ToSdl(vertices[i].color);
+        v[i].tex_coord = {vertices[i].uv.x, vertices[i].uv.y};
+    }
+    SDL_RenderGeometry(impl_->renderer, nullptr, v.data(), static_cast<int>(v.size()),
+                       indices.empty() ? nullptr : indices.data(),
+                       static_cast<int>(indices.size()));
+}
+
+Vec2 SdlRenderBackend::MeasureText(std::string_view utf8, float pixelSize, bool bold) {
+    auto* t = impl_->Text(utf8, std::max(1, static_cast<int>(pixelSize + 0.5f)), bold, 0);
+    return t ? Vec2{static_cast<float>(t->w), static_cast<float>(t->h)} : Vec2{};
+}
+
+void SdlRenderBackend::DrawText(std::string_view utf8, const RectF& box, float pixelSize, Color c,
+                                TextAlign align, bool bold, float /*lineSpacing*/) {
+    if (utf8.empty() || pixelSize < 1) return;
+    int px = static_cast<int>(pixelSize + 0.5f);
+    auto* t = impl_->Text(utf8, px, bold, static_cast<int>(box.w));
+    if (!t) return;
+    int a = static_cast<int>(align);
+    float x = box.x, y = box.y;
+    int col = a % 3, row = a / 3;
+    if (col == 1) x = box.x + (box.w - t->w) * 0.5f;
+    if (col == 2) x = box.x + box.w - t->w;
+    if (row == 1) y = box.y + (box.h - t->h) * 0.5f;
+    if (row == 2) y = box.y + box.h - t->h;
+    SDL_Color s = ToSdl(c);
+    SDL_SetTextureColorMod(t->tex, s.r, s.g, s.b);
+    SDL_SetTextureAlphaMod(t->tex, s.a);
+    SDL_FRect dst{std::floor(x), std::floor(y), static_cast<float>(t->w), static_cast<float>(t->h)};
+    SDL_RenderCopyF(impl_->renderer, t->tex, nullptr, &dst);
+}
+
+void SdlRenderBackend::SetClip(const RectF* clip) {
+    if (!clip) {
+        SDL_RenderSetClipRect(impl_->renderer, nullptr);
+        return;
+    }
+    SDL_Rect r{static_cast<int>(clip->x), static_cast<int>(clip->y), static_cast<int>(clip->w),
+               static_cast<int>(clip->h)};
+    SDL_RenderSetClipRect(impl_->renderer, &r);
+}
+
+void SdlRenderBackend::Present() {
+    SDL_RenderPresent(impl_->renderer);
+}
+
+bool SdlRenderBackend::ReadPixels(RgbaImage& out) {
+    Vec2 s = OutputSize();
+    out.width = static_cast<int>(s.x);
+    out.height = static_cast<int>(s.y);
+    out.pixels.assign(static_cast<std::size_t>(out.width) * out.height * 4, 0);
+    return SDL_RenderReadPixels(impl_->renderer, nullptr, SDL_PIXELFORMAT_RGBA32, out.pixels.data(),
+                                out.width * 4) == 0;
+}
+
+namespace {
+SDL_Surface* SurfaceOf(const RgbaImage& img) {
+    return SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(img.pixels.data()),
+                                              img.width, img.height, 32, img.width * 4,
+                                              SDL_PIXELFORMAT_RGBA32);
+}
+}  // namespace
+
+bool SavePng(const RgbaImage& img, const std::string& path) {
+    SDL_Surface* s = SurfaceOf(img);
+    if (!s) return false;
+    bool ok = IMG_SavePNG(s, path.c_str()) == 0;
+    SDL_FreeSurface(s);
+    return ok;
+}
+
+bool SaveJpg(const RgbaImage& img, const std::string& path, int quality) {
+    SDL_Surface* s = SurfaceOf(img);
+    if (!s) return false;
+    bool ok = IMG_SaveJPG(s, path.c_str(), quality) == 0;
+    SDL_FreeSurface(s);
+    return ok;
+}
+
+}  // namespace engine
