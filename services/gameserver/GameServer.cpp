@@ -1,6 +1,8 @@
 #include "services/gameserver/GameServer.h"
 
+#include <sys/socket.h>
 #include <chrono>
+
 #include <climits>
 #include <fstream>
 #include <iostream>
@@ -396,12 +398,21 @@ int GameServer::Start(const std::string& host, int port) {
     http_->set_keep_alive_timeout(options_.keepAliveSec);
     http_->set_payload_max_length(64 * 1024);
     RegisterRoutes();
+    // The library listens with a backlog of 5, which overflows when many players connect at
+    // once (their first request then fails). Keep the socket and raise the backlog after bind.
+    int listenFd = -1;
+    http_->set_socket_options([&listenFd](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        listenFd = sock;
+    });
     int bound =
         port == 0 ? http_->bind_to_any_port(host) : (http_->bind_to_port(host, port) ? port : -1);
     if (bound <= 0) {
         http_.reset();
         return -1;
     }
+    if (listenFd >= 0) ::listen(listenFd, 1024);
     thread_ = std::thread([this] { http_->listen_after_bind(); });
     // This version has no readiness wait; poll until the accept loop runs.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
