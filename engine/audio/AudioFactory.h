@@ -6,11 +6,9 @@
 #include <string>
 
 #include "engine/Audio.h"
+#include "engine/audio/NullAudioBackend.h"
 
 namespace engine::audio {
-
-// Enough for one music channel, 20 effect channels and 16 voice channels.
-constexpr int kDefaultAudioChannels = 37;
 
 // Logs "no audio device: running silent" once when the game will be silent although a device
 // was wanted (no device opens, or only SDL's dummy driver does).

@@ -13,6 +13,8 @@ namespace engine::audio {
 namespace {
 
 constexpr float kEffectPeak = 0.89f;
+// Sustained tones sound louder than clicks at the same peak, so they are set lower.
+constexpr float kToneEffectPeak = 0.6f;
 constexpr float kMusicPeak = 0.80f;
 
 // Fixed-seed generator for the placement of scattered sounds (claps).
@@ -65,7 +67,7 @@ AudioClip ButtonBack() {
     second.gate = 0.06f;
     second.env.release = 0.04f;
     m.Add(second, 0.055);
-    return m.ToClip("ButtonBack", kEffectPeak);
+    return m.ToClip("ButtonBack", 0.75f);
 }
 
 // Short and soft-edged: it fires up to ten times a second during a race.
@@ -81,7 +83,7 @@ AudioClip ButtonRaceSuc() {
     click.highpassHz = 4000.0f;
     click.seed = 21;
     m.Add(click, 0.0);
-    return m.ToClip("ButtonRaceSuc", kEffectPeak);
+    return m.ToClip("ButtonRaceSuc", 0.75f);  // heard many times a second
 }
 
 AudioClip ButtonRaceMiss() {
@@ -199,7 +201,7 @@ AudioClip RaceReady() {
         Tone s = Make(Wave::Sine, beeps[i].first, b.gate, b.env, 0.35f);
         m.Add(s, beeps[i].second);
     }
-    return m.ToClip("RaceReady", kEffectPeak);
+    return m.ToClip("RaceReady", kToneEffectPeak);
 }
 
 AudioClip Win() {
@@ -260,7 +262,7 @@ AudioClip TrainingStart() {
         breath.seed = 44;
         m.Add(breath, start);
     }
-    return m.ToClip("TrainingStart", kEffectPeak);
+    return m.ToClip("TrainingStart", kToneEffectPeak);
 }
 
 AudioClip Shutter() {
@@ -518,9 +520,9 @@ Song RoomMusic() {
         bass.push_back({4.0 * double(bar), 2.5, chords[bar][0] - 12, 1.0f});
         bass.push_back({4.0 * double(bar) + 2.5, 1.5, chords[bar][0] - 5, 0.8f});
     }
-    s.tracks.push_back({SineBass(0.45f), bass});
-    s.tracks.push_back({Kick(0.35f), Drums("x.........x.....", 8)});
-    s.tracks.push_back({Shaker(0.12f), Drums("..o...x...o...x.", 8)});
+    s.tracks.push_back({SineBass(0.35f), bass});
+    s.tracks.push_back({Kick(0.3f), Drums("x.........x.....", 8)});
+    s.tracks.push_back({Shaker(0.3f), Drums("..o...x...o...x.", 8)});
     return s;
 }
 
@@ -539,11 +541,11 @@ Song TrainingMusic() {
     s.tracks.push_back({Lead(0.5f, 0.07f), Echo(tune, 0.75, 1.0f)});
     s.tracks.push_back({Pluck(0.25f, 0.09f, 0.3f), Stabs(chords, "..x...x...x...x.", 0.2, 1.0f)});
     s.tracks.push_back(
-        {SawBass(0.32f, 900.0f), ChordLine(chords, "0.0.0.0.0.0.+0.0.", 0.25, 0.4, 1.0f)});
-    s.tracks.push_back({Kick(0.6f), Drums("x...x...x...x...", 8)});
-    s.tracks.push_back({Snare(0.3f), Drums("....x.......x...", 8)});
-    s.tracks.push_back({HiHat(0.13f, 0.012f), Drums("x.o.x.o.x.o.x.o.", 8)});
-    s.tracks.push_back({HiHat(0.09f, 0.07f, -0.2f), Drums("..x...x...x...x.", 8)});
+        {SawBass(0.26f, 900.0f), ChordLine(chords, "0.0.0.0.0.0.+0.0.", 0.25, 0.4, 1.0f)});
+    s.tracks.push_back({Kick(0.45f), Drums("x...x...x...x...", 8)});
+    s.tracks.push_back({Snare(0.38f), Drums("....x.......x...", 8)});
+    s.tracks.push_back({HiHat(0.3f, 0.012f), Drums("x.o.x.o.x.o.x.o.", 8)});
+    s.tracks.push_back({HiHat(0.16f, 0.07f, -0.2f), Drums("..x...x...x...x.", 8)});
     return s;
 }
 
@@ -563,10 +565,10 @@ Song MenuMusic() {
     s.tracks.push_back(
         {Bell(0.09f, 0.35f), ChordLine(chords, "1.2.3.+1.1.2.3.+1.", 0.25, 0.3, 1.0f)});
     s.tracks.push_back(
-        {PulseBass(0.3f), ChordLine(chords, "0.+0.0.+0.0.+0.0.+0.", 0.25, 0.4, 1.0f)});
-    s.tracks.push_back({Kick(0.55f), Drums("x.......x.x.....", 8)});
-    s.tracks.push_back({Snare(0.28f), Drums("....x.......x...", 8)});
-    s.tracks.push_back({HiHat(0.12f, 0.012f), Drums("x.o.x.o.x.o.x.oo", 8)});
+        {PulseBass(0.22f), ChordLine(chords, "0.+0.0.+0.0.+0.0.+0.", 0.25, 0.4, 1.0f)});
+    s.tracks.push_back({Kick(0.42f), Drums("x.......x.x.....", 8)});
+    s.tracks.push_back({Snare(0.36f), Drums("....x.......x...", 8)});
+    s.tracks.push_back({HiHat(0.28f, 0.012f), Drums("x.o.x.o.x.o.x.oo", 8)});
     return s;
 }
 
@@ -585,10 +587,10 @@ Song RaceFirstMusic() {
     s.tracks.push_back({Lead(0.25f, 0.06f), Echo(tune, 0.75, 1.0f)});
     s.tracks.push_back({Pluck(0.125f, 0.08f, -0.3f), Stabs(chords, "..x..x....x..x..", 0.2, 1.0f)});
     s.tracks.push_back(
-        {PulseBass(0.3f, 1200.0f), ChordLine(chords, "0.0.+0.0.0.0.+0.0.", 0.25, 0.4, 1.0f)});
-    s.tracks.push_back({Kick(0.6f), Drums("x...x...x...x...", 8)});
-    s.tracks.push_back({Snare(0.3f), Drums("....x.......x...", 8)});
-    s.tracks.push_back({HiHat(0.12f, 0.012f), Drums("x.x.x.x.x.x.x.x.", 8)});
+        {PulseBass(0.22f, 1200.0f), ChordLine(chords, "0.0.+0.0.0.0.+0.0.", 0.25, 0.4, 1.0f)});
+    s.tracks.push_back({Kick(0.45f), Drums("x...x...x...x...", 8)});
+    s.tracks.push_back({Snare(0.38f), Drums("....x.......x...", 8)});
+    s.tracks.push_back({HiHat(0.28f, 0.012f), Drums("x.x.x.x.x.x.x.x.", 8)});
     s.tracks.push_back({Crash(0.18f), ParseSteps("x", 1)});
     return s;
 }
@@ -610,10 +612,10 @@ Song RaceMiddleMusic() {
     s.tracks.push_back(
         {Pluck(0.5f, 0.07f, 0.3f), ChordLine(chords, "1.2.3.2.1.2.3.2.", 0.25, 0.2, 1.0f)});
     s.tracks.push_back(
-        {SawBass(0.3f, 1100.0f), ChordLine(chords, "0.0.+00.0.0.+00.0.", 0.25, 0.22, 1.0f)});
-    s.tracks.push_back({Kick(0.6f), Drums("x.....x...x.....", 8)});
-    s.tracks.push_back({Snare(0.32f), Drums("....x.......x...", 8)});
-    s.tracks.push_back({HiHat(0.11f, 0.01f), Drums("xoxoxoxoxoxoxoxo", 8)});
+        {SawBass(0.25f, 1100.0f), ChordLine(chords, "0.0.+00.0.0.+00.0.", 0.25, 0.22, 1.0f)});
+    s.tracks.push_back({Kick(0.45f), Drums("x.....x...x.....", 8)});
+    s.tracks.push_back({Snare(0.4f), Drums("....x.......x...", 8)});
+    s.tracks.push_back({HiHat(0.26f, 0.01f), Drums("xoxoxoxoxoxoxoxo", 8)});
     s.tracks.push_back({Crash(0.18f), ParseSteps("x", 1)});
     return s;
 }
@@ -635,12 +637,12 @@ Song RaceFinalMusic() {
     s.tracks.push_back(
         {Pluck(0.125f, 0.07f, -0.35f), ChordLine(chords, "1230+1230+1230+1230", 0.25, 0.2, 1.0f)});
     s.tracks.push_back(
-        {SawBass(0.3f, 1300.0f), ChordLine(chords, "0.0+00.0+00.0+00.0+0", 0.25, 0.2, 1.0f)});
-    s.tracks.push_back({Kick(0.62f), Drums("x...x...x...x...", 8)});
+        {SawBass(0.25f, 1300.0f), ChordLine(chords, "0.0+00.0+00.0+00.0+0", 0.25, 0.2, 1.0f)});
+    s.tracks.push_back({Kick(0.47f), Drums("x...x...x...x...", 8)});
     std::vector<NoteEvent> snare = Drums("....x.......x...", 7);
     for (const NoteEvent& n : ParseSteps("....x.......xoxx", 1, 28.0)) snare.push_back(n);
-    s.tracks.push_back({Snare(0.32f), snare});
-    s.tracks.push_back({HiHat(0.11f, 0.01f), Drums("xoxoxoxoxoxoxoxo", 8)});
+    s.tracks.push_back({Snare(0.4f), snare});
+    s.tracks.push_back({HiHat(0.26f, 0.01f), Drums("xoxoxoxoxoxoxoxo", 8)});
     s.tracks.push_back({Crash(0.2f), ParseSteps("x", 1)});
     return s;
 }

@@ -8,6 +8,9 @@
 
 namespace engine::audio {
 
+// Enough for one music channel, 20 effect channels and 16 voice channels.
+constexpr int kDefaultAudioChannels = 37;
+
 class NullAudioBackend : public AudioBackend {
   public:
     enum class Op { Play, Stop, SetVolume };
@@ -19,7 +22,7 @@ class NullAudioBackend : public AudioBackend {
         bool loop;
     };
 
-    explicit NullAudioBackend(int channels);
+    explicit NullAudioBackend(int channels = kDefaultAudioChannels);
 
     ClipId AddClip(const AudioClip& clip) override;
     int ChannelCount() const override { return int(channels_.size()); }

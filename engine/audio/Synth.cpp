@@ -101,6 +101,7 @@ void Mix::AddAtFrame(const Tone& tone, std::int64_t startFrame) {
     double vibPhase = 0.0;
     const double vibInc = tone.vibratoHz / sr;
     const float duty = std::clamp(tone.duty, 0.01f, 0.99f);
+    const double pulseMean = 2.0 * duty - 1.0;
 
     Xorshift rng{tone.seed ? tone.seed : 0x9e3779b9u};
     float held = rng.Next();
@@ -150,19 +151,27 @@ void Mix::AddAtFrame(const Tone& tone, std::int64_t startFrame) {
             case Wave::Sine:
                 v = FastSin(phase);
                 break;
-            case Wave::Triangle:
-                v = float(phase < 0.5 ? 4.0 * phase - 1.0 : 3.0 - 4.0 * phase);
+            case Wave::Triangle: {
+                // Shifted a quarter cycle so that, like the sine, it starts at zero.
+                double t = phase + 0.75;
+                if (t >= 1.0) t -= 1.0;
+                v = float(4.0 * std::fabs(t - 0.5) - 1.0);
                 break;
-            case Wave::Saw:
-                v = float(2.0 * phase - 1.0 - PolyBlep(phase, step));
+            }
+            case Wave::Saw: {
+                double t = phase + 0.5;  // starts at zero
+                if (t >= 1.0) t -= 1.0;
+                v = float(2.0 * t - 1.0 - PolyBlep(t, step));
                 break;
+            }
             case Wave::Pulse: {
                 double p = phase < duty ? 1.0 : -1.0;
                 p += PolyBlep(phase, step);
                 double shifted = phase + 1.0 - duty;
                 if (shifted >= 1.0) shifted -= 1.0;
                 p -= PolyBlep(shifted, step);
-                v = float(p);
+                // A narrow pulse has a large DC offset; under an envelope it would thump.
+                v = float(p - pulseMean);
                 break;
             }
             case Wave::Noise:

@@ -54,6 +54,27 @@ TEST_P(OscillatorPitch, SoundsAtTheRequestedFrequency) {
     EXPECT_NEAR(crossings, 440, 3) << GetParam().name;
 }
 
+// A wave with a DC offset thumps whenever its envelope opens; one that starts away from zero
+// clicks at the start of every note.
+TEST_P(OscillatorPitch, IsCentredOnZeroAndStartsThere) {
+    for (float duty : {0.5f, 0.25f, 0.125f}) {
+        Mix m = Mix::OneShot();
+        Tone t = Held(GetParam().wave, 441.0f, 1.0f);  // exactly 100 frames per cycle
+        t.duty = duty;
+        t.env.attack = 0.0f;
+        m.Add(t, 0.0);
+        double sum = 0.0, peak = 0.0;
+        for (std::size_t f = 1000; f < 1000 + 100 * 100; ++f) {
+            sum += m.Data()[2 * f];
+            peak = std::max(peak, double(std::fabs(m.Data()[2 * f])));
+        }
+        EXPECT_LT(std::fabs(sum / 10000.0), 0.01 * peak) << GetParam().name << " duty " << duty;
+        if (GetParam().wave != Wave::Pulse) {
+            EXPECT_LT(std::fabs(m.Data()[2]), 0.05f) << GetParam().name;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Waves, OscillatorPitch,
                          ::testing::Values(WaveCase{Wave::Sine, "sine"},
                                            WaveCase{Wave::Pulse, "pulse"},
