@@ -39,9 +39,14 @@ bool TagIs(std::span<const std::uint8_t> b, std::size_t at, const char* tag) {
 }
 
 std::string FileName(const char* prefix, std::size_t index, const std::string& name) {
-    std::string number = std::to_string(index);
-    if (number.size() < 2) number.insert(0, "0");
-    return std::string(prefix) + "_" + number + "_" + name + ".wav";
+    std::string file = prefix;
+    file += '_';
+    if (index < 10) file += '0';
+    file += std::to_string(index);
+    file += '_';
+    file += name;
+    file += ".wav";
+    return file;
 }
 
 }  // namespace

@@ -269,7 +269,10 @@ TEST(Sequencer, ParsesDrumSteps) {
 TEST(Sequencer, RenderLoopIsExactlyTheBarsAndCarriesTheLastNoteIntoTheStart) {
     Song s{"test", 120.0, 4, 2, {}};
     Tone layer = Held(Wave::Sine, 1.0f, 0.1f);
-    s.tracks.push_back({{{layer}, true}, {{7.0, 2.0, 69, 1.0f}}});  // last beat, held two
+    Track track;
+    track.instrument.layers.push_back(layer);
+    track.notes.push_back({7.0, 2.0, 69, 1.0f});  // last beat, held two
+    s.tracks.push_back(track);
     const AudioClip clip = RenderLoop(s, 0.8f);
     ASSERT_EQ(clip.samples.size(), std::size_t(2 * 8 * 22050));
     // The note sounds from beat 7 to beat 8.8, so the first half beat is not silent ...
@@ -284,7 +287,10 @@ TEST(Sequencer, PitchedLayersFollowTheNoteAndDrumsKeepTheirOwnPitch) {
     auto crossings = [](bool pitched) {
         Song s{"p", 60.0, 4, 1, {}};
         Tone layer = Held(Wave::Sine, pitched ? 2.0f : 100.0f, 1.0f);
-        s.tracks.push_back({{{layer}, pitched}, {{0.0, 1.0, 57, 1.0f}}});  // A3, 220 Hz
+        Track track;
+        track.instrument = {{layer}, pitched};
+        track.notes.push_back({0.0, 1.0, 57, 1.0f});  // A3, 220 Hz
+        s.tracks.push_back(track);
         const AudioClip clip = RenderLoop(s, 0.8f);
         int count = 0;
         for (std::size_t f = 1; f < std::size_t(kSampleRate / 2); ++f)
