@@ -20,8 +20,11 @@ SoundManager* SoundManager::Create(engine::World& world) {
     engine::GameObject* go = world.CreateObject("SoundManager");
     go->SetTag(kTag);
     auto* sm = go->AddComponent<SoundManager>();
-    sm->SE = engine::audio::SynthesizeEffects();
-    sm->BGM = engine::audio::SynthesizeMusic();
+    // A second copy gives way as soon as it wakes, so it needs no clips.
+    if (!Instance) {
+        sm->SE = engine::audio::SynthesizeEffects();
+        sm->BGM = engine::audio::SynthesizeMusic();
+    }
     return sm;
 }
 

@@ -55,7 +55,8 @@ class SoundManager : public engine::Behaviour {
     // Instance, or a search of the loaded objects when it is not set yet; logs
     // "SoundManager Instance Error" when there is no manager at all.
     static SoundManager* FindInstance(engine::World& world);
-    // Builds the bootstrap scene's manager object (tagged, with the synthesised clips).
+    // Builds the bootstrap scene's manager object (tagged, with the synthesised clips). When a
+    // manager already exists the new copy destroys itself as it wakes, as any second copy does.
     static SoundManager* Create(engine::World& world);
 
     ~SoundManager() override;

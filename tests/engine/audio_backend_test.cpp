@@ -142,6 +142,18 @@ TEST_F(SdlMixer, PlaysAndStopsALoopOnAChannel) {
     EXPECT_FALSE(audio->IsPlaying(36));
 }
 
+TEST_F(SdlMixer, LoadsEveryGameClip) {
+    auto audio = SdlMixerBackend::Open(37, Logger());
+    ASSERT_TRUE(audio);
+    std::vector<ClipId> ids;
+    for (const AudioClip& c : SynthesizeEffects()) ids.push_back(audio->AddClip(c));
+    for (const AudioClip& c : SynthesizeMusic()) ids.push_back(audio->AddClip(c));
+    ASSERT_EQ(ids.size(), 19u);
+    for (std::size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(ids[i], ClipId(i));
+    audio->Play(0, ids.back(), 0.75f, true);
+    EXPECT_TRUE(audio->IsPlaying(0));
+}
+
 TEST_F(SdlMixer, OneShotStopsPlayingWhenItEnds) {
     auto audio = SdlMixerBackend::Open(4, Logger());
     ASSERT_TRUE(audio);

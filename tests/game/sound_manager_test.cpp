@@ -418,6 +418,20 @@ TEST(SoundManagerCreate, BuildsTheManagerWithTheSynthesisedClips) {
     SoundManager::Instance = nullptr;
 }
 
+TEST(SoundManagerCreate, ASecondBootstrapLoadKeepsTheFirstManager) {
+    engine::World world;
+    world.SetAudio(std::make_unique<NullAudioBackend>(SoundManager::kChannelCount));
+    SoundManager* first = SoundManager::Create(world);
+    first->PlayBGM(2);
+    SoundManager* second = SoundManager::Create(world);
+    EXPECT_TRUE(second->gameObject().destroyPending());
+    EXPECT_TRUE(second->SE.empty());  // not synthesised again for a copy that goes
+    world.RunFrame(kFrame);
+    EXPECT_EQ(SoundManager::Instance, first);
+    EXPECT_TRUE(first->IsBGMPlaying());
+    SoundManager::Instance = nullptr;
+}
+
 TEST(SoundManagerCreate, RunsSilentlyWithoutABackend) {
     engine::World world;
     std::vector<std::string> lines;
