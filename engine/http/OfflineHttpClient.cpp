@@ -17,6 +17,8 @@ class OfflineHttpClient final : public HttpClient {
         pending_.push_back(std::move(done));
     }
     void Poll() override {
+        // Polled every frame: an idle poll must not build (and allocate) an empty queue.
+        if (pending_.empty()) return;
         std::deque<HttpCallback> due;
         due.swap(pending_);
         HttpResponse failure;
