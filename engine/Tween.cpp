@@ -142,8 +142,8 @@ void Tweens::Update() {
         }
         if (elapsed + kSlack < 0) continue;
         Tween& t = tweens_[i];
-        float p = t.duration <= 0 ? 1.0f : static_cast<float>((elapsed + kSlack) / t.duration);
-        bool legDone = p >= 1.0f;
+        bool legDone = t.duration <= 0 || elapsed + kSlack >= t.duration;
+        float p = legDone ? 1.0f : static_cast<float>(std::max(0.0, elapsed) / t.duration);
         p = std::min(p, 1.0f);
         float k = ApplyEase(t.ease, t.reversed ? 1.0f - p : p);
         float v = t.from + (t.to - t.from) * k;

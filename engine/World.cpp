@@ -27,11 +27,18 @@ World::World()
 }
 
 World::~World() {
-    // Tear down without running game hooks into half-destroyed singletons: objects first.
+    // Every object gets its OnDisable/OnDestroy, so singletons let go of their instances; the
+    // routines and tweens go first so that no hook resumes into a half-torn world.
     for (auto& r : routines_)
         if (r->root) r->root.destroy();
     routines_.clear();
     tweens_.Clear();
+    for (auto& s : scenes_)
+        for (auto& r : s->roots_) DestroyNow(r.get());
+    for (auto& r : dontDestroy_->roots_) DestroyNow(r.get());
+    for (auto& r : routines_)
+        if (r->root) r->root.destroy();
+    routines_.clear();
     for (auto& s : scenes_) s->roots_.clear();
     dontDestroy_->roots_.clear();
     scenes_.clear();
@@ -101,8 +108,11 @@ std::unique_ptr<GameObject> World::DetachFromOwner(GameObject* go) {
 
 void World::Destroy(GameObject* go) {
     if (!go || go->destroyPending_) return;
+    // Marked now, removed at the end of the frame; routines stop at once so that nothing of
+    // the object runs any more.
     std::function<void(GameObject*)> mark = [&](GameObject* o) {
         o->destroyPending_ = true;
+        for (auto& c : o->components_) StopRoutinesOf(c.get());
         for (auto& c : o->children_) mark(c.get());
     };
     mark(go);

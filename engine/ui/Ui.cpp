@@ -37,9 +37,17 @@ struct Affine {
     Vec2 Apply(Vec2 p) const { return {p.x * sx + ox, p.y * sy + oy}; }
 };
 
+// A canvas with no canvas above it lays out against the whole window.
+bool IsRootCanvasObject(const GameObject& go) {
+    if (!go.GetComponent<Canvas>()) return false;
+    for (GameObject* p = go.parent(); p; p = p->parent())
+        if (p->GetComponent<Canvas>()) return false;
+    return true;
+}
+
 RectF ParentLocalRect(const RectTransform& rt) {
     GameObject* p = rt.gameObject().parent();
-    if (p) {
+    if (p && !IsRootCanvasObject(rt.gameObject())) {
         if (auto* prt = p->GetComponent<RectTransform>()) return prt->LocalRect();
     }
     if (auto* c = rt.gameObject().GetComponent<Canvas>()) {
@@ -57,7 +65,7 @@ Affine ToCanvas(const RectTransform& rt);
 
 Affine ParentToCanvas(const RectTransform& rt) {
     GameObject* p = rt.gameObject().parent();
-    if (p) {
+    if (p && !IsRootCanvasObject(rt.gameObject())) {
         if (auto* prt = p->GetComponent<RectTransform>()) return ToCanvas(*prt);
     }
     return {};
@@ -77,7 +85,7 @@ Affine ToCanvas(const RectTransform& rt) {
 }  // namespace
 
 RectF RectTransform::LocalRect() const {
-    if (gameObject().GetComponent<Canvas>() && !gameObject().parent()) {
+    if (IsRootCanvasObject(gameObject())) {
         Vec2 s = gameObject().GetComponent<Canvas>()->CanvasSize();
         return {0, 0, s.x, s.y};
     }

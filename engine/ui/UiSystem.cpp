@@ -41,8 +41,12 @@ bool UiSystem::GroupsAllowRaycast(const GameObject& go) {
 std::vector<Canvas*> UiSystem::SortedCanvases() const {
     std::vector<Canvas*> all = world_.FindObjectsOfType<Canvas>();
     // Only root canvases draw; nested canvases are part of their parent's tree.
+    // A canvas under a plain object (the managers' fade layer, say) is a root canvas too.
     std::erase_if(all, [](Canvas* c) {
-        return c->gameObject().parent() != nullptr || !c->isActiveAndEnabled();
+        if (!c->isActiveAndEnabled()) return true;
+        for (GameObject* p = c->gameObject().parent(); p; p = p->parent())
+            if (p->GetComponent<Canvas>()) return true;
+        return false;
     });
     std::stable_sort(all.begin(), all.end(),
                      [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });

@@ -7,6 +7,7 @@
 #include "game/app/AppManager.h"
 #include "game/app/CommonMessageDialog.h"
 #include "game/app/GameSettings.h"
+#include "game/app/SoundManager.h"
 #include "game/app/UiStyle.h"
 #include "game/profile/DataManager.h"
 #include "game/server/WebConfig.h"
@@ -19,6 +20,8 @@ void RegisterBaseScene(World& world, const GameSettings& settings) {
         // The profile first: it loads at creation, before any manager starts.
         GameObject* data = w.CreateObject("DataManager");
         data->AddComponent<DataManager>();
+
+        SoundManager::Create(w);
 
         GameObject* ads = w.CreateObject("AdsManager");
         ads->AddComponent<AdsManager>();
