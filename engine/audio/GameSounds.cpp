@@ -175,13 +175,13 @@ AudioClip Running() {
     for (int i = 0; i < 4; ++i) {
         const float side = (i % 2 == 0) ? -0.25f : 0.25f;
         const float accent = (i % 2 == 0) ? 1.0f : 0.8f;
-        Tone scuff = Make(Wave::Noise, 0.0f, 0.03f, {0.001f, 0.015f, 0.0f, 0.02f}, 0.5f * accent);
+        Tone scuff = Make(Wave::Noise, 0.0f, 0.03f, {0.001f, 0.015f, 0.0f, 0.02f}, 0.8f * accent);
         scuff.lowpassHz = 2200.0f;
         scuff.highpassHz = 300.0f;
         scuff.pan = side;
         scuff.seed = 100u + std::uint32_t(i);
         m.Add(scuff, 0.13 * i);
-        Tone step = Make(Wave::Sine, 95.0f, 0.04f, {0.001f, 0.025f, 0.0f, 0.02f}, 0.7f * accent);
+        Tone step = Make(Wave::Sine, 95.0f, 0.04f, {0.001f, 0.025f, 0.0f, 0.02f}, 0.5f * accent);
         step.sweep = 0.6f;
         step.sweepTime = 0.04f;
         step.pan = side;
@@ -214,7 +214,7 @@ AudioClip Win() {
     brass2.duty = 0.25f;
     brass2.freq = 1.003f;
     brass2.gain = 0.15f;
-    Tone bass = Make(Wave::Triangle, 1.0f, 0.1f, {0.004f, 0.2f, 0.7f, 0.08f}, 0.5f);
+    Tone bass = Make(Wave::Triangle, 1.0f, 0.1f, {0.004f, 0.2f, 0.7f, 0.08f}, 0.35f);
     Tone snare = Make(Wave::Noise, 0.0f, 0.12f, {0.001f, 0.05f, 0.0f, 0.05f}, 0.35f);
     snare.highpassHz = 1000.0f;
     snare.seed = 9;

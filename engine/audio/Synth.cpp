@@ -63,19 +63,19 @@ struct Xorshift {
 
 // --- Mix -----------------------------------------------------------------------------------
 
-void Mix::Add(const Tone& tone, double startSeconds) {
-    AddAtFrame(tone, std::llround(startSeconds * kSampleRate));
-}
+namespace {
 
-void Mix::AddAtFrame(const Tone& tone, std::int64_t startFrame) {
+// The oscillator is a template parameter so that the per-sample loop carries no switch.
+template <Wave W>
+void RenderTone(std::vector<float>& data, bool wrap, const Tone& tone, std::int64_t startFrame) {
     const double sr = kSampleRate;
     const std::int64_t gateFrames = std::max<std::int64_t>(1, std::llround(tone.gate * sr));
     const std::int64_t releaseFrames =
         std::max<std::int64_t>(1, std::llround(tone.env.release * sr));
     const std::int64_t total = gateFrames + releaseFrames;
 
-    std::int64_t frames = std::int64_t(Frames());
-    if (wrap_) {
+    std::int64_t frames = std::int64_t(data.size() / 2);
+    if (wrap) {
         if (frames == 0) return;
         startFrame %= frames;
         if (startFrame < 0) startFrame += frames;
@@ -83,7 +83,7 @@ void Mix::AddAtFrame(const Tone& tone, std::int64_t startFrame) {
         if (startFrame < 0) startFrame = 0;
         if (startFrame + total > frames) {
             frames = startFrame + total;
-            data_.resize(std::size_t(frames) * 2, 0.0f);
+            data.resize(std::size_t(frames) * 2, 0.0f);
         }
     }
 
@@ -128,7 +128,7 @@ void Mix::AddAtFrame(const Tone& tone, std::int64_t startFrame) {
     float releaseFrom = 0.0f;
 
     std::int64_t index = startFrame;
-    float* out = data_.data();
+    float* out = data.data();
     for (std::int64_t i = 0; i < total; ++i) {
         if (i < attackFrames && i < gateFrames) {
             level = float(i) / float(attackFrames);
@@ -147,45 +147,36 @@ void Mix::AddAtFrame(const Tone& tone, std::int64_t startFrame) {
             if (vibPhase >= 1.0) vibPhase -= 1.0;
         }
         float v = 0.0f;
-        switch (tone.wave) {
-            case Wave::Sine:
-                v = FastSin(phase);
-                break;
-            case Wave::Triangle: {
-                // Shifted a quarter cycle so that, like the sine, it starts at zero.
-                double t = phase + 0.75;
-                if (t >= 1.0) t -= 1.0;
-                v = float(4.0 * std::fabs(t - 0.5) - 1.0);
-                break;
-            }
-            case Wave::Saw: {
-                double t = phase + 0.5;  // starts at zero
-                if (t >= 1.0) t -= 1.0;
-                v = float(2.0 * t - 1.0 - PolyBlep(t, step));
-                break;
-            }
-            case Wave::Pulse: {
-                double p = phase < duty ? 1.0 : -1.0;
-                p += PolyBlep(phase, step);
-                double shifted = phase + 1.0 - duty;
-                if (shifted >= 1.0) shifted -= 1.0;
-                p -= PolyBlep(shifted, step);
-                // A narrow pulse has a large DC offset; under an envelope it would thump.
-                v = float(p - pulseMean);
-                break;
-            }
-            case Wave::Noise:
-                if (noiseInc > 0.0) {
-                    noisePhase += noiseInc;
-                    if (noisePhase >= 1.0) {
-                        noisePhase -= std::floor(noisePhase);
-                        held = rng.Next();
-                    }
-                    v = held;
-                } else {
-                    v = rng.Next();
+        if constexpr (W == Wave::Sine) {
+            v = FastSin(phase);
+        } else if constexpr (W == Wave::Triangle) {
+            // Shifted a quarter cycle so that, like the sine, it starts at zero.
+            double t = phase + 0.75;
+            if (t >= 1.0) t -= 1.0;
+            v = float(4.0 * std::fabs(t - 0.5) - 1.0);
+        } else if constexpr (W == Wave::Saw) {
+            double t = phase + 0.5;  // starts at zero
+            if (t >= 1.0) t -= 1.0;
+            v = float(2.0 * t - 1.0 - PolyBlep(t, step));
+        } else if constexpr (W == Wave::Pulse) {
+            double p = phase < duty ? 1.0 : -1.0;
+            p += PolyBlep(phase, step);
+            double shifted = phase + 1.0 - duty;
+            if (shifted >= 1.0) shifted -= 1.0;
+            p -= PolyBlep(shifted, step);
+            // A narrow pulse has a large DC offset; under an envelope it would thump.
+            v = float(p - pulseMean);
+        } else {
+            if (noiseInc > 0.0) {
+                noisePhase += noiseInc;
+                if (noisePhase >= 1.0) {
+                    noisePhase -= std::floor(noisePhase);
+                    held = rng.Next();
                 }
-                break;
+                v = held;
+            } else {
+                v = rng.Next();
+            }
         }
         phase += step;
         if (phase >= 1.0) phase -= std::floor(phase);
@@ -209,10 +200,31 @@ void Mix::AddAtFrame(const Tone& tone, std::int64_t startFrame) {
         out[2 * index] += s * gainL;
         out[2 * index + 1] += s * gainR;
         if (++index == frames) {
-            if (!wrap_) break;
+            if (!wrap) break;
             index = 0;
         }
     }
+}
+
+}  // namespace
+
+void Mix::AddAtFrame(const Tone& tone, std::int64_t startFrame) {
+    switch (tone.wave) {
+        case Wave::Sine:
+            return RenderTone<Wave::Sine>(data_, wrap_, tone, startFrame);
+        case Wave::Pulse:
+            return RenderTone<Wave::Pulse>(data_, wrap_, tone, startFrame);
+        case Wave::Triangle:
+            return RenderTone<Wave::Triangle>(data_, wrap_, tone, startFrame);
+        case Wave::Saw:
+            return RenderTone<Wave::Saw>(data_, wrap_, tone, startFrame);
+        case Wave::Noise:
+            return RenderTone<Wave::Noise>(data_, wrap_, tone, startFrame);
+    }
+}
+
+void Mix::Add(const Tone& tone, double startSeconds) {
+    AddAtFrame(tone, std::llround(startSeconds * kSampleRate));
 }
 
 float Mix::Peak() const {
@@ -231,7 +243,7 @@ AudioClip Mix::ToClip(std::string name, float peak) const {
     const float scale = loudest > 0.0f ? std::clamp(peak, 0.0f, 1.0f) / loudest : 0.0f;
     for (std::size_t i = 0; i < data_.size(); ++i) {
         const float v = std::clamp(data_[i] * scale, -1.0f, 1.0f);
-        clip.samples[i] = std::int16_t(std::lround(v * 32767.0f));
+        clip.samples[i] = std::int16_t(v * 32767.0f + (v < 0.0f ? -0.5f : 0.5f));  // rounded
     }
     return clip;
 }
