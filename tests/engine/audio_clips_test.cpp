@@ -102,12 +102,11 @@ Fingerprint FingerprintOf(const AudioClip& clip) {
 }
 
 double Distance(const Fingerprint& a, const Fingerprint& b) {
-    double spectral = 0.0, shape = 0.0;
-    for (std::size_t i = 0; i < a.bands.size(); ++i) spectral += std::fabs(a.bands[i] - b.bands[i]);
+    double tonal = 0.0, shape = 0.0;
+    for (std::size_t i = 0; i < a.bands.size(); ++i) tonal += std::fabs(a.bands[i] - b.bands[i]);
     for (std::size_t i = 0; i < a.envelope.size(); ++i)
         shape += std::fabs(a.envelope[i] - b.envelope[i]);
-    return spectral + shape / double(a.envelope.size()) +
-           std::fabs(std::log(a.seconds / b.seconds));
+    return tonal + shape / double(a.envelope.size()) + std::fabs(std::log(a.seconds / b.seconds));
 }
 
 void ExpectPairwiseDistinct(const std::vector<AudioClip>& clips, double minimum) {
