@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds optimised and runs the benchmarks and load drivers, printing their figures.
+# Pass names to run only some: scripts/bench.sh engine_bench profile_bench
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+export ZIPFOOT_BUILD_DIR="${ZIPFOOT_BUILD_DIR:-$root/build-release}"
+export ZIPFOOT_BUILD_TYPE=Release
+"$root/scripts/setup.sh"
+"$root/scripts/build.sh"
+if [ $# -gt 0 ]; then
+  names=("$@")
+else
+  names=()
+  for src in "$root"/bench/*.cpp; do names+=("$(basename "$src" .cpp)"); done
+fi
+for name in "${names[@]}"; do
+  echo "== $name"
+  "$ZIPFOOT_BUILD_DIR/$name"
+done
