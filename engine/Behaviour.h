@@ -65,6 +65,7 @@ class Behaviour {
     bool enableNotified_ = false;
     bool destroyed_ = false;
     bool wantsStart_ = false;
+    signed char colliderKind_ = -1;  // is a Collider: -1 not asked yet, 0 no, 1 yes
     std::vector<std::pair<std::string, std::function<void()>>> messages_;
 };
 

@@ -481,10 +481,15 @@ void World::CompactRoutines() {
 // ---- physics triggers
 
 void World::CheckTriggers() {
-    std::vector<Collider*> colliders;
-    for (Behaviour* b : behaviours_)
-        if (b && b->enableNotified_ && !b->go_->destroyPending_)
-            if (auto* c = dynamic_cast<Collider*>(b)) colliders.push_back(c);
+    // Runs every fixed step: the list is reused and each behaviour's type is asked only once,
+    // so a step neither allocates nor casts.
+    std::vector<Collider*>& colliders = colliders_;
+    colliders.clear();
+    for (Behaviour* b : behaviours_) {
+        if (!b || !b->enableNotified_ || b->go_->destroyPending_) continue;
+        if (b->colliderKind_ < 0) b->colliderKind_ = dynamic_cast<Collider*>(b) ? 1 : 0;
+        if (b->colliderKind_ > 0) colliders.push_back(static_cast<Collider*>(b));
+    }
     for (Collider* t : colliders) {
         if (!t->isTrigger) continue;
         Vec3 tmin, tmax;

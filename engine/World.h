@@ -181,6 +181,7 @@ class World {
     std::vector<GameObject*> destroyQueue_;
     int buildDepth_ = 0;
     std::set<std::pair<const Collider*, const Collider*>> overlaps_;
+    std::vector<Collider*> colliders_;  // scratch of CheckTriggers
 
     std::vector<std::unique_ptr<RoutineState>> routines_;
     int nextRoutineId_ = 0;
