@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -47,7 +48,8 @@ inline std::string Encode(const Fields& fields) {
 
 class ServerHarness {
   public:
-    explicit ServerHarness(const char* tag) : dir_(MakeTempDir(tag)) {
+    explicit ServerHarness(const char* tag, std::string head = kHead, std::string tail = kTail)
+        : dir_(MakeTempDir(tag)), head_(std::move(head)), tail_(std::move(tail)) {
         std::filesystem::create_directories(dir_ / "adorder");
         std::ofstream(dir_ / "adorder" / "0417.txt") << R"({"rewardRatio":[30,10]})";
         std::ofstream(dir_ / "secret.txt") << "outside the served folder";
@@ -66,12 +68,16 @@ class ServerHarness {
         store_ = std::shared_ptr<SqliteStore>(SqliteStore::Open(DbFile(), &error));
         ASSERT_TRUE(store_) << error;
         ServerOptions options;
-        options.checkHead = kHead;
-        options.checkTail = kTail;
+        options.checkHead = head_;
+        options.checkTail = tail_;
         options.adorderDir = dir_ / "adorder";
         options.threads = 8;
         options.keepAliveSec = 1;
-        options.logRequests = false;
+        options.logRequests = captureLog_;
+        options.log = [this](const std::string& line) {
+            std::lock_guard lock(logMutex_);
+            log_.push_back(line);
+        };
         server_ = std::make_unique<GameServer>(options, store_);
         ASSERT_TRUE(server_->LoadRankings(&error)) << error;
         port_ = server_->Start("127.0.0.1", 0);
@@ -88,6 +94,14 @@ class ServerHarness {
     }
 
     int Port() const { return port_; }
+    // Keeps the server's request log lines (call before Start).
+    void CaptureLog() { captureLog_ = true; }
+    int LogLinesContaining(const std::string& fragment) {
+        std::lock_guard lock(logMutex_);
+        int n = 0;
+        for (const auto& l : log_) n += l.find(fragment) != std::string::npos ? 1 : 0;
+        return n;
+    }
     GameServer& Server() { return *server_; }
     SqliteStore& Store() { return *store_; }
     httplib::Client& Client() { return *client_; }
@@ -136,6 +150,11 @@ class ServerHarness {
 
   private:
     std::filesystem::path dir_;
+    std::string head_;
+    std::string tail_;
+    bool captureLog_ = false;
+    std::mutex logMutex_;
+    std::vector<std::string> log_;
     std::shared_ptr<SqliteStore> store_;
     std::unique_ptr<GameServer> server_;
     std::unique_ptr<httplib::Client> client_;
