@@ -89,6 +89,22 @@ void BM_FullRace(benchmark::State& state) {
 }
 BENCHMARK(BM_FullRace)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
 
+// The same race with frames of several fixed steps (the human's taps land per frame).
+void BM_FullRaceFrames(benchmark::State& state) {
+    const double frameSeconds = 1.0 / static_cast<double>(state.range(0));
+    std::uint64_t seed = 1;
+    for (auto _ : state) {
+        RaceSetup s = BenchSetup(seed++, 3);
+        s.frameSeconds = frameSeconds;
+        RaceSimulator sim(s);
+        RaceResult r = sim.Run();
+        benchmark::DoNotOptimize(r.positionHash);
+    }
+    state.counters["races/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                   benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FullRaceFrames)->Arg(60)->Arg(50)->Arg(25)->Arg(10)->Unit(benchmark::kMicrosecond);
+
 // Heap allocations per fixed step while the race runs (set-up excluded).
 void BM_AllocationsPerFixedStep(benchmark::State& state) {
     const int level = static_cast<int>(state.range(0));

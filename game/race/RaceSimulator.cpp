@@ -105,11 +105,10 @@ class SimRace : public engine::Behaviour {
             input->OnClickButtonR();
     }
 
+    // FNV-1a over 32-bit words: cheap enough to run on every step.
     void Mix(std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) {
-            hash ^= (v >> (8 * i)) & 0xffu;
-            hash *= 1099511628211ull;
-        }
+        hash ^= v;
+        hash *= 1099511628211ull;
     }
 
     bool touching_ = false;
