@@ -6,8 +6,10 @@
 
 #include "engine/Animator.h"
 #include "engine/World.h"
+#include "game/profile/DataManager.h"
 #include "game/race/CharaController.h"
 #include "game/race/PlayerInputScript.h"
+#include "support/TestApp.h"
 
 namespace {
 
@@ -415,4 +417,32 @@ TEST_F(RunnerTest, PausedGameStopsTheRunner) {
     for (int i = 0; i < 30; ++i) world.RunFrame(kDf);
     EXPECT_EQ(go->transform().localPosition.x, x);
     EXPECT_EQ(c->raceTime, t);
+}
+
+TEST(RunnerProfile, SetPlayerParameterReadsTheSelectedCharacterFromTheProfile) {
+    testing_support::TestApp app;
+    app.Boot();
+    DataManager* d = DataManager::Instance;
+    ASSERT_NE(d, nullptr);
+    struct Row {
+        int chara;
+        float maxSpeed, plus, acceleration, deceleration, hp;
+    };
+    // A new profile's statistics: character 4 is 52,50,40,30 and character 0 is 30,20,20,23.
+    for (Row r :
+         {Row{4, 0.52f, 0.104f, 0.5f, 0.4f, 0.3f}, Row{0, 0.3f, 0.06f, 0.2f, 0.2f, 0.23f}}) {
+        d->charaSelectNum = r.chara;
+        CharaController* c = nullptr;
+        {
+            engine::World::BuildScope scope(app.world);
+            c = app.world.CreateObject("Chara")->AddComponent<CharaController>();
+        }
+        c->SetPlayerParameter();
+        EXPECT_FLOAT_EQ(c->maxSpeed, r.maxSpeed);
+        EXPECT_FLOAT_EQ(c->maxSpeedPlus, r.plus);
+        EXPECT_FLOAT_EQ(c->acceleration, r.acceleration);
+        EXPECT_FLOAT_EQ(c->deceleration, r.deceleration);
+        EXPECT_FLOAT_EQ(c->Hp, r.hp);
+        EXPECT_EQ(c->myHp, 0.0f);
+    }
 }
