@@ -124,15 +124,11 @@ struct RaceSimulator::Parts {
 
 RaceSimulator::RaceSimulator(const RaceSetup& setup) : setup_(setup) {}
 
-RaceSimulator::~RaceSimulator() {
-    world_.reset();
-    delete parts_;
-}
+RaceSimulator::~RaceSimulator() = default;
 
 void RaceSimulator::Build() {
     world_ = std::make_unique<engine::World>();
-    delete parts_;
-    parts_ = new Parts;
+    parts_ = std::make_unique<Parts>();
     frames_ = 0;
     input_ = nullptr;
     engine::World& w = *world_;

@@ -83,7 +83,7 @@ class RaceSimulator {
     std::unique_ptr<engine::World> world_;
     std::array<CharaController*, 4> runners_{};
     PlayerInputScript* input_ = nullptr;
-    Parts* parts_ = nullptr;  // behaviours owned by the world
+    std::unique_ptr<Parts> parts_;  // pointers to behaviours owned by the world
     int playerLane_ = -1;
     long frames_ = 0;
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engine/Animator.h"
 #include "game/race/CharaController.h"
 #include "game/race/PlayerInputScript.h"
 #include "game/race/RaceSimulator.h"
@@ -45,6 +46,19 @@ TEST(RaceSimulator, SameSeedGivesTheSameRaceStepForStep) {
             EXPECT_EQ(a.lanes[i].raceTime, b.lanes[i].raceTime);
         }
     }
+}
+
+TEST(RaceSimulator, AnimatorsDoNotChangeTheRace) {
+    RaceSetup s = RaceWith(21, 4);
+    RaceResult plain = RaceSimulator(s).Run();
+    s.animators = true;
+    RaceSimulator sim(s);
+    RaceResult animated = sim.Run();
+    EXPECT_EQ(plain.positionHash, animated.positionHash);
+    // The runners did write their animators.
+    auto* anim = sim.runner(0)->myAnimator;
+    ASSERT_NE(anim, nullptr);
+    EXPECT_EQ(anim->GetFloat("Speed"), sim.runner(0)->mySpeed);
 }
 
 TEST(RaceSimulator, DifferentSeedsGiveDifferentRaces) {
