@@ -1,9 +1,11 @@
 #include "game/GameScenes.h"
 
 #include "game/app/BaseScene.h"
+#include "game/race/GameScene.h"
 #include "game/screens/TitleScene.h"
 
 void RegisterGameScenes(engine::World& w, const GameSettings& settings) {
     RegisterBaseScene(w, settings);
     RegisterTitleScene(w);
+    RegisterGameScene(w);
 }

@@ -97,6 +97,15 @@ class AppManager : public engine::Behaviour {
     void SendDrinkLog(int amount);
     bool IsIPad() const;
 
+    // Gift rewards at race results (game/screens/GiftRewards.cpp).
+    bool IsHitGiftRewardAtResult();
+    int NumOfGiftRewardCoins();
+
+    // Ranking reports (game/server/ScoreReporting.cpp): sent once per improvement and again at
+    // each trigger until the server confirms.
+    void ReportScoreTimeToGameService();
+    void ReportScoreWinsToGameService();
+
     // Deactivates every root object of a scene, so nothing of the old screen runs or shows.
     static void DeactivateRootObjects(engine::Scene* scene);
     void DeactivateRootObjects(const std::string& sceneName);

@@ -1,0 +1,122 @@
+// The headless player: runs the real game without a display, through the title into a race
+// with a built-in tapper, and prints one JSON line per event. Exits 0 after the result.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "engine/Device.h"
+#include "engine/Http.h"
+#include "engine/World.h"
+#include "engine/http/CurlHttpClient.h"
+#include "game/app/GameHost.h"
+#include "game/app/HeadlessPlayer.h"
+
+namespace {
+
+// Prints every request the game sends, then hands it on.
+class LoggingHttp : public engine::HttpClient {
+  public:
+    LoggingHttp(std::unique_ptr<engine::HttpClient> inner) : inner_(std::move(inner)) {}
+    void PostForm(const std::string& url, const engine::FormFields& f, double t,
+                  engine::HttpCallback done) override {
+        Print(url);
+        inner_->PostForm(url, f, t, std::move(done));
+    }
+    void Get(const std::string& url, double t, engine::HttpCallback done) override {
+        Print(url);
+        inner_->Get(url, t, std::move(done));
+    }
+    void Poll() override { inner_->Poll(); }
+    int InFlight() const override { return inner_->InFlight(); }
+
+  private:
+    static void Print(const std::string& url) {
+        std::string path = url.substr(url.find('/', url.find("//") + 2));
+        std::printf("{\"event\":\"request\",\"path\":\"%s\"}\n", path.c_str());
+        std::fflush(stdout);
+    }
+    std::unique_ptr<engine::HttpClient> inner_;
+};
+
+void Usage() {
+    std::printf(
+        "usage: zipfoot-headless [options]\n"
+        "  --data-dir DIR      where the profile lives\n"
+        "  --settings FILE     settings file\n"
+        "  --seed N            random seed (lanes, opponents, their statistics)\n"
+        "  --level N           level 0-5, 6 the final level (a first race is the tutorial's level "
+        "0)\n"
+        "  --tps X             taps per second (default 12)\n"
+        "  --first-touch S     first tap S seconds after the start signal; negative: before it\n"
+        "  --offline           no network\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    HostOptions host;
+    HeadlessPlayerOptions po;
+    unsigned long long seed = 1;
+    bool offline = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string k = argv[i];
+        auto value = [&]() -> const char* {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "zipfoot-headless: %s needs a value\n", k.c_str());
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (k == "--help" || k == "-h") {
+            Usage();
+            return 0;
+        } else if (k == "--data-dir") {
+            host.dataDir = value();
+        } else if (k == "--settings") {
+            host.settingsPath = value();
+        } else if (k == "--seed") {
+            seed = std::strtoull(value(), nullptr, 10);
+        } else if (k == "--level") {
+            po.level = std::atoi(value());
+        } else if (k == "--tps") {
+            po.tapsPerSecond = static_cast<float>(std::atof(value()));
+        } else if (k == "--first-touch") {
+            po.firstTouchDelay = static_cast<float>(std::atof(value()));
+        } else if (k == "--offline") {
+            offline = true;
+        } else {
+            std::fprintf(stderr, "zipfoot-headless: unknown option %s (see --help)\n", k.c_str());
+            return 2;
+        }
+    }
+    if (po.level < 0 || po.level > 6) {
+        std::fprintf(stderr, "zipfoot-headless: --level must be 0 to 6\n");
+        return 2;
+    }
+    host.audio = false;
+    host.network = !offline;
+    engine::World world;
+    world.log().SetSink([](std::string_view) {});  // stdout carries only the event lines
+    GameSettings settings;
+    std::string error;
+    if (!SetUpGameWorld(world, host, settings, error)) {
+        std::fprintf(stderr, "zipfoot-headless: %s\n", error.c_str());
+        return 1;
+    }
+    // A clock that moves with the stepped frames, so the game sees time pass as it plays.
+    auto clock = std::make_unique<engine::FakeClock>(engine::SystemClock().UtcNowTicks(), "");
+    engine::FakeClock* c = clock.get();
+    world.SetClock(std::move(clock));
+    world.SetHttp(std::make_unique<LoggingHttp>(offline ? engine::MakeOfflineHttpClient()
+                                                        : engine::MakeCurlHttpClient()));
+    world.random().Seed(seed);
+    world.LoadScene("Base");
+    HeadlessPlayer player(world, po, [](const std::string& line) {
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+    });
+    int rc = player.Run([c](double s) { c->Advance(s); }, error);
+    SaveStores(world);
+    if (rc != 0) std::fprintf(stderr, "zipfoot-headless: %s\n", error.c_str());
+    return rc;
+}

@@ -1,0 +1,167 @@
+#include "game/app/HeadlessPlayer.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/World.h"
+#include "engine/ui/Ui.h"
+#include "engine/ui/UiSystem.h"
+#include "game/app/AppManager.h"
+#include "game/profile/DataManager.h"
+#include "game/race/CharaController.h"
+#include "game/race/GameController.h"
+#include "game/race/PlayerInputScript.h"
+
+using nlohmann::json;
+
+HeadlessPlayer::HeadlessPlayer(engine::World& world, HeadlessPlayerOptions o, Emit emit)
+    : world_(world), o_(o), emit_(std::move(emit)) {}
+
+namespace {
+// The first button under the title hub that starts a time attack: the hub names it.
+engine::GameObject* FindTimeAttackButton(engine::World& w) {
+    for (const char* name : {"ButtonTimeAttack", "TimeAttackButton", "ButtonTimeAttackHub"})
+        if (auto* go = w.Find(name)) return go;
+    return nullptr;
+}
+
+engine::GameObject* VisibleTapButton(engine::World& w, const char* name) {
+    for (auto* b : w.FindObjectsOfType<engine::Button>())
+        if (b->gameObject().name() == name && b->gameObject().activeInHierarchy())
+            return &b->gameObject();
+    return nullptr;
+}
+}  // namespace
+
+int HeadlessPlayer::Run(const std::function<void(double)>& advanceClock, std::string& error) {
+    enum class Stage { Boot, Title, Race, Done } stage = Stage::Boot;
+    std::string lastScene;
+    GameController* gc = nullptr;
+    bool levelChosen = false, verdictSent = false, tapping = false;
+    double nextTap = 0;
+    int side = 0;
+    std::array<int, 4> finished{};
+    double titleSince = -1;
+    bool resultSeen = false;
+    GameController::ResultSummary result;
+
+    auto frame = [&] {
+        if (advanceClock) advanceClock(o_.frameSeconds);
+        world_.RunFrame(o_.frameSeconds);
+    };
+
+    while (world_.time().unscaledTime < o_.maxSeconds) {
+        frame();
+        engine::Scene* active = world_.GetActiveScene();
+        std::string scene = active ? active->name() : "";
+        if (scene != lastScene) {
+            lastScene = scene;
+            emit_(json{{"event", "scene"}, {"name", scene}, {"t", world_.time().unscaledTime}}
+                      .dump());
+        }
+        bool fading = AppManager::Instance && AppManager::Instance->IsFading();
+        if (scene == "TitleScene" && stage != Stage::Race) {
+            stage = Stage::Title;
+            if (fading) continue;
+            if (titleSince < 0) titleSince = world_.time().unscaledTime;
+            engine::GameObject* b = FindTimeAttackButton(world_);
+            if (b && world_.ui().Tap(b)) {
+                titleSince = 1e9;  // tapped; wait for the load
+            } else if (!b && world_.time().unscaledTime - titleSince > 1.0) {
+                // A hub without its time-attack button yet: go the way the button would.
+                AppManager::Instance->LoadScene("GameScene", true);
+                titleSince = 1e9;
+            }
+            continue;
+        }
+        if (scene != "GameScene") continue;
+        stage = Stage::Race;
+        if (!gc) gc = world_.FindObjectOfType<GameController>();
+        if (!gc || fading) continue;
+        DataManager& dm = *DataManager::Instance;
+        if (!levelChosen) {
+            if (gc->dialogTutorial && gc->dialogTutorial->activeInHierarchy()) {
+                if (gc->panelTutorialButtonSetting &&
+                    gc->panelTutorialButtonSetting->activeInHierarchy()) {
+                    world_.ui().Tap(world_.Find("ButtonType1Choice"));
+                } else if (auto* ready = world_.Find("ButtonIamReady")) {
+                    if (world_.ui().Tap(ready)) levelChosen = true;
+                }
+                continue;
+            }
+            if (!dm.CheckTimeAttackDataOpen(o_.level)) {
+                error = "level " + std::to_string(o_.level) + " is not open in this profile";
+                return 3;
+            }
+            std::string name =
+                o_.level >= 6 ? "ButtonLevelFinal" : "ButtonLevel" + std::to_string(o_.level);
+            if (world_.ui().Tap(world_.Find(name))) levelChosen = true;
+            continue;
+        }
+        if (gc->charaList.size() != 4) continue;
+        // The tapper: first touch relative to the start signal, then alternating taps.
+        CharaController* me = gc->PlayerRunner();
+        const double now = world_.time().time;
+        if (!tapping) {
+            if (o_.firstTouchDelay < 0 && !gc->flagRaceStarted && gc->timeLeftForStart > 0 &&
+                gc->timeLeftForStart < -o_.firstTouchDelay) {
+                tapping = true;
+                nextTap = now;
+            } else if (o_.firstTouchDelay >= 0 && gc->flagRaceStarted &&
+                       now - gc->startTime >= o_.firstTouchDelay) {
+                tapping = true;
+                nextTap = now;
+            }
+        }
+        if (tapping && me && !me->isGoal && now >= nextTap) {
+            engine::GameObject* b = VisibleTapButton(world_, side == 0 ? "ButtonL" : "ButtonR");
+            if (b && world_.ui().Tap(b)) side = 1 - side;
+            nextTap += o_.tapsPerSecond > 0 ? 1.0 / o_.tapsPerSecond : 1e9;
+        }
+        if (!verdictSent && gc->playerInputScript && gc->playerInputScript->isFirstTouch &&
+            gc->flagRaceStarted) {
+            verdictSent = true;
+            PlayerInputScript* p = gc->playerInputScript;
+            const char* verdict = p->isFlying || me->startValue < 0 ? "false start"
+                                  : p->isRocketStarted              ? "rocket start"
+                                                                    : "start";
+            emit_(json{{"event", "start"}, {"verdict", verdict}, {"lane", gc->playerNum}}.dump());
+        }
+        for (std::size_t i = 0; i < gc->charaList.size(); ++i) {
+            CharaController* c = gc->charaList[i];
+            if (finished[i] == 0 && c->resultNum != 0) {
+                finished[i] = c->resultNum;
+                emit_(json{{"event", "finish"},
+                           {"lane", i},
+                           {"place", c->resultNum},
+                           {"time", std::round(c->raceTime * 100.0f) / 100.0},
+                           {"player", c->isPlayer}}
+                          .dump());
+            }
+        }
+        if (gc->lastResult.shown && !resultSeen) {
+            resultSeen = true;
+            result = gc->lastResult;
+            int chara = gc->playerSelectNum;
+            emit_(json{{"event", "result"},
+                       {"place", result.rank},
+                       {"time", result.time},
+                       {"xp", result.points},
+                       {"coins", result.coins},
+                       {"newRecord", result.isBest},
+                       {"firstClear", result.isFirstClear},
+                       {"level", gc->levelNum},
+                       {"profile",
+                        {{"coin", dm.coin},
+                         {"xp", dm.GetTrainingPoints(chara)},
+                         {"bestTime", dm.bestTime},
+                         {"timeAttackClearData", dm.timeAttackClearData},
+                         {"finalLevelFlag", dm.finalLevelFlag}}}}
+                      .dump());
+            stage = Stage::Done;
+            return 0;
+        }
+    }
+    error = "no result within " + std::to_string(static_cast<int>(o_.maxSeconds)) +
+            " s (last scene " + lastScene + ")";
+    return 4;
+}

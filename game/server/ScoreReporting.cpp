@@ -1,0 +1,44 @@
+// Reporting the best time and the versus wins to the rankings: a value is sent once per
+// improvement and again at each trigger until the server confirms it; never on a timer.
+#include "engine/World.h"
+#include "game/app/AppManager.h"
+#include "game/profile/DataManager.h"
+#include "game/server/WebRequestManager.h"
+
+void AppManager::ReportScoreTimeToGameService() {
+    DataManager* dm = DataManager::Instance;
+    if (!dm || dm->UserID.empty() || !WebRequest) return;
+    float b = dm->bestTime;
+    if (dm->LastSentBestTime < 1.0f) {
+        if (!(b > 0)) return;
+        dm->SetLastSentBestTime(b);
+    } else if (dm->LastSentBestTime > b) {
+        dm->SetLastSentBestTime(b);
+    } else if (dm->LastSentBestTimeFlag) {
+        return;
+    }
+    std::weak_ptr<const void> life = dm->gameObject().lifeToken();
+    WebRequest->SendScoreTime(dm->UserID, dm->LastSentBestTime,
+                              [dm, life](const WebRequestData* d) {
+                                  if (!life.expired() && d && d->errcd == 0)
+                                      dm->SetLastSentBestTimeFlagOK();
+                              });
+}
+
+void AppManager::ReportScoreWinsToGameService() {
+    DataManager* dm = DataManager::Instance;
+    if (!dm || dm->UserID.empty() || !WebRequest) return;
+    int w = dm->GetNetVSWinCount();
+    if (dm->LastSentVsWins <= 0) {
+        if (w <= 0) return;
+        dm->SetLastSentVsWins(w);
+    } else if (dm->LastSentVsWins < w) {
+        dm->SetLastSentVsWins(w);
+    } else if (dm->LastSentVsWinsFlag) {
+        return;
+    }
+    std::weak_ptr<const void> life = dm->gameObject().lifeToken();
+    WebRequest->SendScoreWin(dm->UserID, dm->LastSentVsWins, [dm, life](const WebRequestData* d) {
+        if (!life.expired() && d && d->errcd == 0) dm->SetLastSentVsWinsFlagOK();
+    });
+}
