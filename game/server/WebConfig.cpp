@@ -86,7 +86,13 @@ engine::Routine WebConfig::Download() {
         pending->response = r;
         pending->finished = true;
     });
-    co_await engine::WaitUntil([pending] { return pending->finished; });
+    // The frame's own reference keeps the record alive while we wait, so the predicate holds a
+    // plain pointer, and the awaiter is a named local: GCC 12 mishandles the destruction of
+    // temporaries with owning captures inside a co_await expression (seen as a freed
+    // reference count under valgrind).
+    const Pending* seen = pending.get();
+    auto arrived = engine::WaitUntil([seen] { return seen->finished; });
+    co_await arrived;
     const engine::HttpResponse& response = pending->response;
     auto data = std::make_unique<WebConfigData>();
     if (!response.Ok() || !data->FromJson(response.body)) {
@@ -108,17 +114,24 @@ engine::Routine WebConfig::Download() {
     }
 }
 
+namespace {
+// Configuration files are edited by hand; white space around a number is allowed.
+std::string Trimmed(const std::string& text) {
+    constexpr const char* kSpace = " \t\r\n\f\v";
+    std::size_t b = text.find_first_not_of(kSpace);
+    if (b == std::string::npos) return {};
+    return text.substr(b, text.find_last_not_of(kSpace) - b + 1);
+}
+}  // namespace
+
 void WebConfig::SetAdOrderList(std::vector<int>& list, const std::vector<std::string>& texts,
                                bool systemJapanese) {
     if (texts.empty()) return;
     list.clear();
     const std::string& t = texts.size() == 1 || systemJapanese ? texts[0] : texts[1];
     for (auto& piece : profile::Split(t, ',')) {
-        std::size_t b = piece.find_first_not_of(" \t");
-        std::size_t e = piece.find_last_not_of(" \t");
-        if (b == std::string::npos) continue;
         int v = 0;
-        if (profile::ParseInt(piece.substr(b, e - b + 1), v)) list.push_back(v);
+        if (profile::ParseInt(Trimmed(piece), v)) list.push_back(v);
     }
 }
 
@@ -148,7 +161,8 @@ std::pair<int, int> WebConfig::GetRewardCoinMinMax() const {
         return {2000, 4000};
     auto parts = profile::Split(t, ':');
     int a = 0, b = 0;
-    if (parts.size() != 2 || !profile::ParseInt(parts[0], a) || !profile::ParseInt(parts[1], b))
+    if (parts.size() != 2 || !profile::ParseInt(Trimmed(parts[0]), a) ||
+        !profile::ParseInt(Trimmed(parts[1]), b))
         return {2000, 4000};
     return {a, b};
 }

@@ -27,8 +27,13 @@ std::string WebRequestManager::HashStringForRequestParam(
 }
 
 int WebRequestManager::ScoreTimeMillis(float bestTime) {
+    // The product is taken in single precision, as the game's clock holds it; rounding is
+    // spelled out so that no floating-point mode of the process can change a score.
     float ms = bestTime * 1000.0f;
-    return static_cast<int>(std::nearbyint(ms));  // the default rounding mode is half to even
+    float down = std::floor(ms);
+    float rest = ms - down;  // exact: both are floats of the same magnitude
+    if (rest > 0.5f || (rest == 0.5f && std::fmod(down, 2.0f) != 0.0f)) down += 1.0f;
+    return static_cast<int>(down);
 }
 
 void WebRequestManager::RequestToWebServer(const std::string& url,
