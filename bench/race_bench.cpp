@@ -1,6 +1,6 @@
-// Headless race throughput and allocations. Prints full simulated races per second on one core
-// and heap allocations per fixed step once the race is running (both counted in this binary
-// through a replaced global operator new).
+// Headless race throughput and allocations. Prints a balance table, then full simulated races
+// per second on one core and heap allocations per fixed step once the race is running (counted
+// in this binary through a replaced global operator new).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -100,8 +100,8 @@ void BM_FullRaceFrames(benchmark::State& state) {
         RaceResult r = sim.Run();
         benchmark::DoNotOptimize(r.positionHash);
     }
-    state.counters["races/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                   benchmark::Counter::kIsRate);
+    state.counters["races/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_FullRaceFrames)->Arg(60)->Arg(50)->Arg(25)->Arg(10)->Unit(benchmark::kMicrosecond);
 
@@ -140,6 +140,45 @@ void BM_BuildOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildOnly)->Unit(benchmark::kMicrosecond);
 
+// A balance table before the timings: for each level and tapping rate, how a mid-statistic
+// human (all four statistics 50, 5 % misses) places against the computer runners over many
+// seeds: mean place, wins, and mean finishing time.
+void PrintBalance() {
+    constexpr int kSeeds = 100;
+    const float rates[] = {10, 13, 16};
+    std::printf("balance: human with statistics 50, 5%% misses, %d seeds per cell\n", kSeeds);
+    std::printf("level");
+    for (float tps : rates)
+        std::printf("   %2.0f taps/s: place wins  time", static_cast<double>(tps));
+    std::printf("\n");
+    for (int level = 0; level <= 6; ++level) {
+        std::printf("%5d", level);
+        for (float tps : rates) {
+            double place = 0, time = 0;
+            int wins = 0;
+            for (int i = 0; i < kSeeds; ++i) {
+                RaceSetup setup = BenchSetup(5000 + static_cast<std::uint64_t>(i), level);
+                setup.tapper.tapsPerSecond = tps;
+                RaceResult r = RaceSimulator(setup).Run();
+                const LaneResult& me = r.lanes[static_cast<std::size_t>(r.playerLane)];
+                place += me.place;
+                wins += me.place == 1;
+                time += me.raceTime;
+            }
+            std::printf("   %16.2f %4d %5.2fs", place / kSeeds, wins, time / kSeeds);
+        }
+        std::printf("\n");
+    }
+    std::printf("\n");
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    PrintBalance();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
