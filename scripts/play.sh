@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Sets up, builds and starts the game. Extra arguments go to the game (see README).
+# Sets up, builds, starts the local game server (127.0.0.1) and then the game.
+# Extra arguments go to the game (see README); the server keeps running (scripts/gameserver.sh stop).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${ZIPFOOT_BUILD_DIR:-$root/build}"
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh"
+"$root/scripts/gameserver.sh" start || echo "zipfoot: the local game server did not start; playing offline" >&2
 exec "$build/zipfoot" --settings "$root/config/settings.json" "$@"

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/World.h"
+#include "engine/audio/Wav.h"
 #include "engine/render/RenderBackend.h"
 #include "engine/sdl/SdlPlatform.h"
 #include "engine/sdl/SdlRenderBackend.h"
@@ -27,6 +28,7 @@ struct Args {
     long frames = -1;
     std::string screenshot;
     double screenshotAt = -1;
+    std::string writeSounds;
 };
 
 void Usage() {
@@ -40,7 +42,8 @@ void Usage() {
         "  --fast               step the clock 1/60 s per frame without waiting (headless runs)\n"
         "  --screenshot FILE    write a PNG of the screen at quit (or at --screenshot-at S)\n"
         "  --screenshot-at S    when to take the screenshot, in seconds of play\n"
-        "  --mute               no sound device\n");
+        "  --mute               no sound device\n"
+        "  --write-sounds DIR   write every synthesised effect and music loop as WAV files, then quit\n");
 }
 
 bool Parse(int argc, char** argv, Args& a) {
@@ -66,6 +69,8 @@ bool Parse(int argc, char** argv, Args& a) {
             a.headless = true;
         } else if (k == "--fast") {
             a.fast = true;
+        } else if (k == "--write-sounds") {
+            if (!next(a.writeSounds)) return false;
         } else if (k == "--mute") {
             a.mute = true;
         } else if (k == "--seconds") {
@@ -103,6 +108,12 @@ bool TakeScreenshot(engine::World& world, const std::string& path) {
 int main(int argc, char** argv) {
     Args args;
     if (!Parse(argc, argv, args)) return 2;
+    if (!args.writeSounds.empty()) {
+        engine::audio::ClipExport out = engine::audio::ExportSynthesizedClips(args.writeSounds);
+        for (auto& f : out.files) std::printf("%s\n", f.string().c_str());
+        if (!out.ok) std::fprintf(stderr, "zipfoot: %s\n", out.error.c_str());
+        return out.ok ? 0 : 1;
+    }
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if ((!display || !*display) && (!wayland || !*wayland)) args.headless = true;
