@@ -53,7 +53,7 @@ class CharaController : public engine::Behaviour, public TapTarget {
     void Stop();
     void CharaResultAnim();
 
-    // The two halves of a running step, shared with the networked runner's owner copy.
+    // The stamina and speed halves of a running step, in the order the fixed step runs them.
     void CalculateHp(float dt);
     void CalculateMySpeed(float dt);
 

@@ -2,6 +2,7 @@
 // The human's tap input: left/right alternation, the combo, the start judge and the tap sounds.
 // It drives its runner through TapTarget, which both the single-player runner model and the
 // networked runner implement.
+#include <cstddef>
 #include <functional>
 #include <vector>
 
