@@ -379,6 +379,7 @@ void GameServer::RegisterRoutes() {
                  } else {
                      std::ostringstream text;
                      text << in.rdbuf();
+                     res.status = 200;
                      res.set_content(text.str(), "text/plain; charset=utf-8");
                  }
                  Log("GET adorder/" + name + " status=" + std::to_string(res.status) +
