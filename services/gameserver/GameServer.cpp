@@ -334,7 +334,9 @@ std::string GameServer::HandleApi(const std::string& endpoint, const std::string
     if (err != kOk) reply = json::object();  // a refusal carries nothing else
     reply["errcd"] = err;
     if (errcd) *errcd = err;
-    return reply.dump();
+    // Names are stored as given, so they may hold bytes that are not UTF-8; JSON cannot carry
+    // those, and one such name must not break every list it appears in.
+    return reply.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 void GameServer::Log(const std::string& line) {

@@ -182,6 +182,17 @@ TEST_F(GameServerApiTest, NamesAreStoredAsGivenCutAndClearable) {
     EXPECT_EQ(h_.Query("SELECT COUNT(*) FROM users"), 1);
 }
 
+TEST_F(GameServerApiTest, NameThatIsNotUtf8IsKeptAndListsStillAnswer) {
+    auto uid = h_.NewUser();
+    EntryTime(uid, "10000");
+    auto r = h_.Call("updatelbname.php", {{"diu", uid}, {"lbname", "ab\xFF\xC3"}});
+    EXPECT_EQ(Err(r), 0);
+    EXPECT_EQ(h_.Query("SELECT hex(name) = '6162FFC3' FROM users WHERE id = " + uid), 1);
+    auto list = List("getranklist_time.php", "0", "100");
+    ASSERT_EQ(list["list_username"].size(), 1u);
+    EXPECT_EQ(list["list_username"][0], "ab\uFFFD\uFFFD");
+}
+
 TEST_F(GameServerApiTest, PresentIsReturnedUntilReceivedThenTheNextOne) {
     auto uid = h_.NewUser();
     auto none = h_.Call("check_pbox.php", {{"diu", uid}});
