@@ -191,7 +191,10 @@ TEST_F(InputTest, StartWindowsRocketGoodAndLate) {
         bool rocket;
     };
     const Row rows[] = {{{0.05}, 8, true},
+                        {{0.09}, 8, true},
+                        {{0.125}, 6, false},
                         {{0.25, 0.05}, 6, false},
+                        {{0.25, 0.24}, 6, false},
                         {{0.25, 0.25}, 0, false},
                         {{0.25, 0.25, 0.25}, 0, false}};
     for (const Row& r : rows) {
