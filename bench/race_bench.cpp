@@ -129,6 +129,46 @@ void BM_AllocationsPerFixedStep(benchmark::State& state) {
 }
 BENCHMARK(BM_AllocationsPerFixedStep)->Arg(0)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond);
 
+// The same with the race scene's finish: runner boxes entering a trigger box. The engine keeps a
+// node per overlap that begins, so a race allocates about once per runner at the line.
+void BM_AllocationsPerFixedStepWithTrigger(benchmark::State& state) {
+    std::uint64_t seed = 100;
+    long long allocations = 0;
+    long steps = 0;
+    for (auto _ : state) {
+        RaceSetup s = BenchSetup(seed++, 3);
+        s.finishTrigger = true;
+        RaceSimulator sim(s);
+        sim.Build();
+        while (!sim.started() && sim.StepFrame()) {
+        }
+        const long steps0 = sim.fixedSteps();
+        const long long a0 = gAllocations.load();
+        while (sim.StepFrame()) {
+        }
+        allocations += gAllocations.load() - a0;
+        steps += sim.fixedSteps() - steps0;
+    }
+    state.counters["allocs/step"] =
+        steps ? static_cast<double>(allocations) / static_cast<double>(steps) : 0.0;
+    state.counters["allocs/race"] =
+        static_cast<double>(allocations) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_AllocationsPerFixedStepWithTrigger)->Unit(benchmark::kMillisecond);
+
+void BM_FullRaceWithTrigger(benchmark::State& state) {
+    std::uint64_t seed = 1;
+    for (auto _ : state) {
+        RaceSetup s = BenchSetup(seed++, 3);
+        s.finishTrigger = true;
+        RaceResult r = RaceSimulator(s).Run();
+        benchmark::DoNotOptimize(r.positionHash);
+    }
+    state.counters["races/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FullRaceWithTrigger)->Unit(benchmark::kMicrosecond);
+
 // Building the world and its four runners, without racing.
 void BM_BuildOnly(benchmark::State& state) {
     std::uint64_t seed = 1;

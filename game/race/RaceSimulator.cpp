@@ -29,6 +29,7 @@ class SimRace : public engine::Behaviour {
   public:
     std::array<CharaController*, 4> runners{};
     float finishX = 100;
+    bool useTrigger = false;
     ScriptedTapper script;
     CharaController* human = nullptr;
     PlayerInputScript* input = nullptr;
@@ -48,11 +49,19 @@ class SimRace : public engine::Behaviour {
     }
 
     void FixedUpdate() override {
-        for (CharaController* c : runners)
-            if (!c->isGoal && c->transform().localPosition.x >= finishX) c->Goal(resultNum++);
+        if (!useTrigger)
+            for (CharaController* c : runners)
+                if (!c->isGoal && c->transform().localPosition.x >= finishX) c->Goal(resultNum++);
         if (raceStarted) ++stepsSinceStart;
         for (CharaController* c : runners)
             Mix(std::bit_cast<std::uint32_t>(c->transform().localPosition.x));
+    }
+
+    // The finish as the race scene has it: a trigger box across the track, entered by the
+    // runners' boxes (the engine reports the entries of one step in collider order).
+    void OnTriggerEnter(engine::Collider& other) override {
+        if (!useTrigger || other.gameObject().name().find("Chara") == std::string::npos) return;
+        if (auto* c = other.gameObject().GetComponent<CharaController>()) c->Goal(resultNum++);
     }
 
     void Update() override {
@@ -146,6 +155,10 @@ void RaceSimulator::Build() {
             engine::GameObject* go = w.CreateObject("Chara" + std::to_string(lane));
             go->transform().localPosition = {0, 0, static_cast<float>(lane) * kLaneSpacing};
             auto* c = go->AddComponent<CharaController>();
+            if (setup_.finishTrigger) {
+                // A unit box: its front edge is half a unit ahead of the runner's position.
+                go->AddComponent<engine::Collider>();
+            }
             if (setup_.animators) c->myAnimator = go->AddComponent<engine::Animator>();
             runners_[static_cast<std::size_t>(lane)] = c;
             if (lane == playerLane_) {
@@ -162,6 +175,15 @@ void RaceSimulator::Build() {
         SimRace* race = line->AddComponent<SimRace>();
         race->runners = runners_;
         race->finishX = setup_.courseLength;
+        if (setup_.finishTrigger) {
+            // Its near face sits half a unit past the line, so a runner's box enters it in the
+            // step that carries the runner's position over the line.
+            auto* box = line->AddComponent<engine::Collider>();
+            box->isTrigger = true;
+            box->center = {setup_.courseLength + 0.5f + 5.0f, 0, 1.5f * kLaneSpacing};
+            box->size = {10, 10, 4 * kLaneSpacing + 2};
+            race->useTrigger = true;
+        }
         parts_->race = race;
         if (humanGo) {
             input_ = humanGo->AddComponent<PlayerInputScript>();

@@ -33,6 +33,9 @@ struct RaceSetup {
     float courseLength = 100.0f;
     float timeLimit = 600.0f;  // game seconds; a race that is not over by then is cut off
     bool animators = false;    // give the runners animators (nothing in the race reads them)
+    // true: the finish is a trigger box entered by the runners' boxes, as in the race scene;
+    // false: the simulator compares positions itself (same places, less to walk per step).
+    bool finishTrigger = false;
 };
 
 struct LaneResult {

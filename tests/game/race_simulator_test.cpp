@@ -61,6 +61,21 @@ TEST(RaceSimulator, AnimatorsDoNotChangeTheRace) {
     EXPECT_EQ(anim->GetFloat("Speed"), sim.runner(0)->mySpeed);
 }
 
+TEST(RaceSimulator, TriggerFinishHandsOutTheSamePlacesAsThePositionCheck) {
+    for (std::uint64_t seed = 30; seed < 36; ++seed) {
+        RaceSetup s = RaceWith(seed, static_cast<int>(seed % 7));
+        RaceResult own = RaceSimulator(s).Run();
+        s.finishTrigger = true;
+        RaceResult trig = RaceSimulator(s).Run();
+        ASSERT_TRUE(trig.finished);
+        EXPECT_EQ(own.positionHash, trig.positionHash);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(own.lanes[i].place, trig.lanes[i].place);
+            EXPECT_EQ(own.lanes[i].raceTime, trig.lanes[i].raceTime);
+        }
+    }
+}
+
 TEST(RaceSimulator, DifferentSeedsGiveDifferentRaces) {
     RaceResult a = RaceSimulator(RaceWith(1, 3)).Run();
     RaceResult b = RaceSimulator(RaceWith(2, 3)).Run();
