@@ -305,6 +305,14 @@ TEST_F(GameServerApiTest, RefusedRequestsChangeNothing) {
     EXPECT_EQ(List("getranklist_time.php", "0", "10")["list_username"][0], "kept");
 }
 
+TEST_F(GameServerApiTest, ListensOnlyOnTheAddressItWasGiven) {
+    // 127.0.0.2 is loopback too, but not the address the server was given.
+    httplib::Client other("127.0.0.2", h_.Port());
+    other.set_connection_timeout(2);
+    EXPECT_FALSE(other.Get("/ap/adorder/0417.txt"));
+    EXPECT_TRUE(h_.Client().Get("/ap/adorder/0417.txt"));
+}
+
 TEST_F(GameServerApiTest, UnknownEndpointIsNotFound) {
     int status = 0;
     auto r = h_.PostBody("nothing.php", testing::Encode(Signed({{"diu", "1"}})), &status);
