@@ -240,19 +240,192 @@ void Image::Draw(RenderBackend& r, const RectF& screen, float alpha, float scale
     r.DrawTriangles(v, idx);
 }
 
+namespace {
+// One unbreakable piece of a line: a word with its trailing spaces, or one Japanese character
+// with any closing punctuation after it.
+std::vector<std::string> BreakUnits(const std::string& s) {
+    auto cpLen = [](unsigned char c) {
+        return c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
+    };
+    auto closing = [](const std::string& cp) {
+        static const char* kClose[] = {"。", "、", "！", "？", "」", "』", "）", "ー",
+                                       "…",  "ッ", "ャ", "ュ", "ョ", "っ", "ゃ", "ゅ",
+                                       "ょ", "!",  "?",  ".",  ",",  ")",  ":",  ";"};
+        for (const char* c : kClose)
+            if (cp == c) return true;
+        return false;
+    };
+    std::vector<std::string> units;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        std::string u;
+        if (c < 0x80 && c != ' ') {
+            while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80 && s[i] != ' ')
+                u += s[i++];
+        } else {
+            std::size_t n = std::min<std::size_t>(cpLen(c), s.size() - i);
+            u = s.substr(i, n);
+            i += n;
+        }
+        while (i < s.size() && s[i] == ' ') u += s[i++];
+        // Closing punctuation stays with what it closes.
+        while (i < s.size()) {
+            std::size_t n =
+                std::min<std::size_t>(cpLen(static_cast<unsigned char>(s[i])), s.size() - i);
+            std::string next = s.substr(i, n);
+            if (!closing(next) || next == " ") break;
+            u += next;
+            i += n;
+        }
+        if (!units.empty() && !u.empty() && u[0] == ' ')
+            units.back() += u;
+        else
+            units.push_back(std::move(u));
+    }
+    return units;
+}
+
+std::string TrimRight(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+}  // namespace
+
+std::vector<std::string> Text::WrapLines(RenderBackend& r, const std::string& text, float px,
+                                         bool bold, float width) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t nl = text.find('\n', start);
+        std::string para =
+            text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+        std::string line;
+        for (const std::string& u : BreakUnits(para)) {
+            std::string trial = line + u;
+            if (!line.empty() && r.MeasureText(TrimRight(trial), px, bold).x > width) {
+                lines.push_back(TrimRight(line));
+                line = u;
+            } else {
+                line = std::move(trial);
+            }
+        }
+        lines.push_back(TrimRight(line));
+        if (nl == std::string::npos) break;
+        start = nl + 1;
+    }
+    return lines;
+}
+
+const Text::Layout& Text::LayOut(RenderBackend& r, float width, float height, float px) {
+    // Wrapping depends on the box's size relative to the font's; a box that scales with its
+    // text (a dialog popping open) keeps its lines and is not measured again.
+    const float wr = px > 0 ? std::round(width / px * 100) / 100 : 0;
+    const float hr = px > 0 ? std::round(height / px * 100) / 100 : 0;
+    if (layout_.text == text && layout_.width == wr && layout_.boxH == hr && layout_.bold == bold &&
+        layout_.fit == resizeTextForBestFit && layout_.wrap == wrap) {
+        layout_.usedPx = layout_.px * px;
+        layout_.lineH = layout_.lineH0 * px;
+        return layout_;
+    }
+    layout_ = {};
+    layout_.text = text;
+    layout_.width = wr;
+    layout_.boxH = hr;
+    layout_.bold = bold;
+    layout_.fit = resizeTextForBestFit;
+    layout_.wrap = wrap;
+    float use = px;
+    float minPx = std::min(px, resizeTextMinSize * (fontSize > 0 ? px / fontSize : 1.0f));
+    float lineH = px;
+    while (true) {
+        layout_.lines = WrapLines(r, text, use, bold, wrap ? width : 1e9f);
+        lineH = std::max(use, r.MeasureText("Ag", use, bold).y) * lineSpacing;
+        if (!resizeTextForBestFit || use <= minPx) break;
+        bool fits = lineH * layout_.lines.size() <= height + 0.5f;
+        for (const std::string& l : layout_.lines)
+            if (r.MeasureText(l, use, bold).x > width + 0.5f) fits = false;
+        if (fits) break;
+        use = std::max(minPx, use - std::max(1.0f, use * 0.06f));
+    }
+    layout_.px = px > 0 ? use / px : 1;
+    layout_.lineH0 = px > 0 ? lineH / px : 1;
+    layout_.usedPx = use;
+    layout_.lineH = lineH;
+    return layout_;
+}
+
 void Text::Draw(RenderBackend& r, const RectF& screen, float alpha, float scale) {
     if (text.empty()) return;
     Color c{color.r * tint.r, color.g * tint.g, color.b * tint.b, color.a * tint.a * alpha};
     if (c.a <= 0.001f) return;
-    float px = fontSize * scale;
-    if (shadowColor.a > 0) {
-        RectF s = screen;
-        s.x += px * 0.06f;
-        s.y += px * 0.06f;
-        r.DrawText(text, s, px, shadowColor.WithAlpha(shadowColor.a * alpha), alignment, bold,
-                   lineSpacing);
+    const Layout& l = LayOut(r, screen.w, screen.h, fontSize * scale);
+    const int a = static_cast<int>(alignment);
+    const int col = a % 3, row = a / 3;
+    const float total = l.lineH * l.lines.size();
+    float y = screen.y;
+    if (row == 1) y = screen.y + (screen.h - total) * 0.5f;
+    if (row == 2) y = screen.y + screen.h - total;
+    // Each line sits in its own row box, aligned on its own.
+    const TextAlign lineAlign = static_cast<TextAlign>(3 + col);
+    const float px = l.usedPx;
+    // A row box made wide enough on the far side that the backend never wraps a line again.
+    auto widen = [col](RectF b) {
+        constexpr float kWide = 8192;
+        if (col == 0) {
+            b.w += kWide;
+        } else if (col == 2) {
+            b.x -= kWide;
+            b.w += kWide;
+        } else {
+            b.x -= kWide * 0.5f;
+            b.w += kWide;
+        }
+        return b;
+    };
+    for (const std::string& line : l.lines) {
+        RectF box{screen.x, y, screen.w, l.lineH};
+        if (!line.empty()) {
+            if (shadowColor.a > 0) {
+                RectF s = box;
+                s.x += px * 0.06f;
+                s.y += px * 0.06f;
+                r.DrawText(line, widen(s), px, shadowColor.WithAlpha(shadowColor.a * alpha),
+                           lineAlign, bold, 1);
+            }
+            r.DrawText(line, widen(box), px, c, lineAlign, bold, 1);
+        }
+        y += l.lineH;
     }
-    r.DrawText(text, screen, px, c, alignment, bold, lineSpacing);
+}
+
+// ---- Graphic tint fades
+
+void Graphic::CrossFadeTint(Color target, float duration, bool ignoreTimeScale) {
+    if (duration <= 0 || !gameObject().activeInHierarchy()) {
+        tint = target;
+        fading_ = false;
+        return;
+    }
+    if (fading_ && fadeTo_ == target) return;  // already on its way there
+    fadeFrom_ = tint;
+    fadeTo_ = target;
+    fadeRealtime_ = ignoreTimeScale;
+    fadeStart_ = ignoreTimeScale ? world().time().unscaledTime : world().time().frameTime;
+    fadeDuration_ = duration;
+    fading_ = true;
+}
+
+void Graphic::Update() {
+    if (!fading_) return;
+    double now = fadeRealtime_ ? world().time().unscaledTime : world().time().frameTime;
+    float t = static_cast<float>((now - fadeStart_) / fadeDuration_);
+    if (t >= 1) {
+        tint = fadeTo_;
+        fading_ = false;
+        return;
+    }
+    tint = Lerp(fadeFrom_, fadeTo_, std::max(0.0f, t));
 }
 
 // ---- Selectable and Button
@@ -269,36 +442,62 @@ bool Selectable::IsInteractable() const {
     return true;
 }
 
+Color Selectable::StateColor(State s) const {
+    switch (s) {
+        case State::Normal:
+            return colors.normal;
+        case State::Highlighted:
+            return colors.highlighted;
+        case State::Pressed:
+            return colors.pressed;
+        case State::Selected:
+            return colors.selected;
+        case State::Disabled:
+            return colors.disabled;
+    }
+    return Color::White();
+}
+
 void Selectable::SetState(State s, bool instant) {
-    if (s == state_) return;
+    if (s == state_ && stateShown_) return;
     State from = state_;
     state_ = s;
-    if (targetGraphic) {
-        switch (s) {
-            case State::Normal:
-                targetGraphic->tint = colors.normal;
-                break;
-            case State::Highlighted:
-                targetGraphic->tint = colors.highlighted;
-                break;
-            case State::Pressed:
-                targetGraphic->tint = colors.pressed;
-                break;
-            case State::Selected:
-                targetGraphic->tint = colors.selected;
-                break;
-            case State::Disabled:
-                targetGraphic->tint = colors.disabled;
-                break;
-        }
-    }
-    OnStateChanged(from, s, instant);
+    stateShown_ = true;
+    DoStateTransition(s, instant);
+    if (from != s) OnStateChanged(from, s, instant);
+}
+
+void Selectable::DoStateTransition(State s, bool instant) {
+    if (targetGraphic)
+        targetGraphic->CrossFadeTint(StateColor(s), instant ? 0 : colors.fadeDuration);
+}
+
+void Selectable::EvaluateState(bool instant) {
+    State s = State::Normal;
+    if (!IsInteractable())
+        s = State::Disabled;
+    else if (pointerDown_ && pointerInside_)
+        s = State::Pressed;
+    else if (hasSelection_)
+        s = State::Selected;
+    else if (pointerInside_)
+        s = State::Highlighted;
+    SetState(s, instant);
 }
 
 void Selectable::Update() {
-    bool on = IsInteractable();
-    if (!on && state_ != State::Disabled) SetState(State::Disabled, true);
-    if (on && state_ == State::Disabled) SetState(State::Normal, true);
+    // Groups and flags above may change without telling us; the state follows them.
+    EvaluateState(!stateShown_);
+}
+
+void Selectable::OnEnable() {
+    EvaluateState(true);
+}
+
+void Selectable::OnDisable() {
+    pointerInside_ = false;
+    pointerDown_ = false;
+    hasSelection_ = false;
 }
 
 void Button::Click() {
@@ -306,12 +505,10 @@ void Button::Click() {
 }
 
 void Button::OnPointerDown(Vec2) {
-    SetState(State::Pressed);
     if (clickOnPress) Click();
 }
 
 void Button::OnPointerUp(Vec2, bool inside) {
-    SetState(IsInteractable() ? State::Normal : State::Disabled);
     if (inside && !clickOnPress) Click();
 }
 

@@ -6,6 +6,7 @@
 #include "engine/Device.h"
 #include "engine/World.h"
 #include "engine/render/RenderBackend.h"
+#include "engine/ui/ScrollRect.h"
 #include "engine/ui/Ui.h"
 
 namespace engine {
@@ -53,26 +54,80 @@ std::vector<Canvas*> UiSystem::SortedCanvases() const {
     return all;
 }
 
+// ---- held selectables
+
+Selectable* UiSystem::Held::get() const {
+    if (!s || life.expired() || s->destroyed()) return nullptr;
+    return s;
+}
+
+void UiSystem::Held::Set(Selectable* sel) {
+    s = sel;
+    life = sel ? sel->gameObject().lifeToken() : std::weak_ptr<const void>{};
+}
+
+// ---- drawing
+
+namespace {
+RectF Intersect(const RectF& a, const RectF& b) {
+    float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    float x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+    return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
+bool HasMask(const GameObject& o) {
+    auto* m = o.GetComponent<RectMask2D>();
+    return m && m->enabled();
+}
+}  // namespace
+
 void UiSystem::Render(RenderBackend& backend) {
     for (Canvas* c : SortedCanvases()) {
         float k = c->ScaleFactor();
+        std::vector<RectF> clips;
         std::function<void(GameObject*)> draw = [&](GameObject* o) {
             if (!o->activeInHierarchy()) return;
             auto* rt = o->GetComponent<RectTransform>();
+            bool masked = false;
             if (rt) {
                 float alpha = GroupAlpha(*o);
                 if (alpha <= 0.001f) return;  // a hidden group hides its children too
                 RectF screen = rt->ScreenRect();
-                std::vector<Graphic*> gs;
+                Vec3 s = rt->transform().lossyScale();
                 for (auto& comp : o->components())
                     if (auto* g = dynamic_cast<Graphic*>(comp.get()); g && g->isActiveAndEnabled())
-                        gs.push_back(g);
-                Vec3 s = rt->transform().lossyScale();
-                for (Graphic* g : gs) g->Draw(backend, screen, alpha, k * std::abs(s.y));
+                        g->Draw(backend, screen, alpha, k * std::abs(s.y));
+                if (HasMask(*o)) {
+                    RectF clip = clips.empty() ? screen : Intersect(clips.back(), screen);
+                    clips.push_back(clip);
+                    backend.SetClip(&clips.back());
+                    masked = true;
+                }
             }
             for (std::size_t i = 0; i < o->ChildCount(); ++i) draw(o->GetChild(i));
+            if (masked) {
+                clips.pop_back();
+                backend.SetClip(clips.empty() ? nullptr : &clips.back());
+            }
         };
         draw(&c->gameObject());
+    }
+    // Keyboard users see where the focus is.
+    Selectable* f = focusFromKeyboard_ ? selected_.get() : nullptr;
+    if (f && Reachable(f)) {
+        if (auto* rt = f->gameObject().GetComponent<RectTransform>()) {
+            RectF r = rt->ScreenRect();
+            float k = f->gameObject().GetComponentInParent<Canvas>()
+                          ? f->gameObject().GetComponentInParent<Canvas>()->ScaleFactor()
+                          : 1.0f;
+            float pad = 6 * k, w = std::max(2.0f, 4 * k);
+            RectF o{r.x - pad, r.y - pad, r.w + 2 * pad, r.h + 2 * pad};
+            Color ring{1.0f, 0.84f, 0.1f, 0.95f};
+            backend.FillRect({o.x, o.y, o.w, w}, ring);
+            backend.FillRect({o.x, o.y + o.h - w, o.w, w}, ring);
+            backend.FillRect({o.x, o.y + w, w, o.h - 2 * w}, ring);
+            backend.FillRect({o.x + o.w - w, o.y + w, w, o.h - 2 * w}, ring);
+        }
     }
 }
 
@@ -81,18 +136,19 @@ Graphic* UiSystem::Raycast(Vec2 p) const {
     for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
         Canvas* c = *it;
         auto* ray = c->gameObject().GetComponent<GraphicRaycaster>();
-        if (ray && !ray->enabled()) continue;
-        if (!ray) continue;  // a canvas without a raycaster takes no taps
+        if (!ray || !ray->isActiveAndEnabled()) continue;  // no input switch, or switched off
         Graphic* hit = nullptr;
         std::function<void(GameObject*)> walk = [&](GameObject* o) {
             if (!o->activeInHierarchy()) return;
             if (!GroupsAllowRaycast(*o)) return;
             if (auto* rt = o->GetComponent<RectTransform>()) {
                 RectF r = rt->ScreenRect();
+                bool inside = r.Contains(p);
                 for (auto& comp : o->components())
                     if (auto* g = dynamic_cast<Graphic*>(comp.get());
                         g && g->isActiveAndEnabled() && g->raycastTarget)
-                        if (r.Contains(p)) hit = g;  // later siblings draw on top
+                        if (inside) hit = g;         // later siblings draw on top
+                if (!inside && HasMask(*o)) return;  // clipped away below the mask
             }
             for (std::size_t i = 0; i < o->ChildCount(); ++i) walk(o->GetChild(i));
         };
@@ -109,27 +165,170 @@ Selectable* UiSystem::SelectableAt(Vec2 p) const {
     return s && s->IsInteractable() ? s : nullptr;
 }
 
-void UiSystem::ProcessInput() {
-    for (const PointerEvent& e : world_.input().pointerEvents()) {
-        if (e.type == PointerEvent::Type::Down) {
-            pressed_ = SelectableAt(e.position);
-            if (pressed_) {
-                pressedLife_ = pressed_->gameObject().lifeToken();
-                pressed_->OnPointerDown(e.position);
-            }
-        } else if (e.type == PointerEvent::Type::Move) {
-            if (pressed_ && !pressedLife_.expired() && !pressed_->destroyed())
-                pressed_->OnDrag(e.position);
-        } else {
-            if (pressed_ && !pressedLife_.expired() && !pressed_->destroyed()) {
-                Selectable* s = pressed_;
-                pressed_ = nullptr;
-                bool inside = SelectableAt(e.position) == s;
-                s->OnPointerUp(e.position, inside);
-            }
-            pressed_ = nullptr;
+// ---- pointer routing
+
+void UiSystem::SetHovered(Selectable* s) {
+    Selectable* old = hovered_.get();
+    if (old == s) return;
+    if (old) {
+        old->pointerInside_ = false;
+        old->EvaluateState();
+    }
+    hovered_.Set(s);
+    if (s) {
+        s->pointerInside_ = true;
+        s->EvaluateState();
+    }
+}
+
+void UiSystem::PointerDown(int id, Vec2 p) {
+    Selectable* s = SelectableAt(p);
+    if (id == 0) SetHovered(s);
+    Press& press = presses_[id];
+    press = Press{};
+    press.start = p;
+    if (!s) {
+        if (presses_.size() == 1) SetSelected(nullptr);
+        return;
+    }
+    press.target.Set(s);
+    SetSelected(s);
+    s->pointerDown_ = true;
+    s->pointerInside_ = true;
+    s->EvaluateState();
+    s->OnPointerDown(p);
+}
+
+void UiSystem::PointerMove(int id, Vec2 p) {
+    auto it = presses_.find(id);
+    Selectable* s = it != presses_.end() ? it->second.target.get() : nullptr;
+    if (!s) {
+        if (id == 0) SetHovered(SelectableAt(p));
+        return;
+    }
+    Press& press = it->second;
+    if (!s->HandlesDrag() && !press.handedToScroll) {
+        Vec2 d = p - press.start;
+        GameObject* parent = s->gameObject().parent();
+        ScrollRect* scroll = parent ? parent->GetComponentInParent<ScrollRect>() : nullptr;
+        if (scroll && scroll->IsInteractable() &&
+            d.x * d.x + d.y * d.y >= dragThreshold * dragThreshold) {
+            // The finger is scrolling the list, not pressing the item it started on.
+            s->pointerDown_ = false;
+            s->pointerInside_ = false;
+            s->OnPointerUp(p, false);
+            s->EvaluateState();
+            press.handedToScroll = true;
+            press.target.Set(scroll);
+            scroll->pointerDown_ = true;
+            scroll->OnPointerDown(press.start);
+            scroll->OnDrag(p);
+            return;
         }
     }
+    bool inside = SelectableAt(p) == s || s->HandlesDrag();
+    if (id == 0) SetHovered(inside ? s : nullptr);
+    s->pointerInside_ = inside;
+    s->EvaluateState();
+    s->OnDrag(p);
+}
+
+void UiSystem::PointerUp(int id, Vec2 p) {
+    auto it = presses_.find(id);
+    if (it == presses_.end()) return;
+    Selectable* s = it->second.target.get();
+    presses_.erase(it);
+    Selectable* under = SelectableAt(p);
+    if (id == 0) SetHovered(under);
+    if (!s) return;
+    s->pointerDown_ = false;
+    s->pointerInside_ = id == 0 && under == s;
+    s->EvaluateState();
+    s->OnPointerUp(p, under == s);
+}
+
+void UiSystem::ProcessInput() {
+    for (const PointerEvent& e : world_.input().pointerEvents()) {
+        switch (e.type) {
+            case PointerEvent::Type::Down:
+                PointerDown(e.pointerId, e.position);
+                break;
+            case PointerEvent::Type::Move:
+                PointerMove(e.pointerId, e.position);
+                break;
+            case PointerEvent::Type::Up:
+                PointerUp(e.pointerId, e.position);
+                break;
+        }
+    }
+    // A hovered selectable that went away (its screen closed under the pointer) lets go.
+    if (Selectable* h = hovered_.get(); h && !h->isActiveAndEnabled()) SetHovered(nullptr);
+
+    const Input& in = world_.input();
+    Selectable* f = selected_.get();
+    if (f && !f->isActiveAndEnabled()) {
+        SetSelected(nullptr);
+        f = nullptr;
+    }
+    if (f && f->OnKeyboard(in)) return;
+    if (in.GetKeyDown(Key::Tab)) {
+        FocusNext();
+    } else if (in.GetKeyDown(Key::Return) && f && Reachable(f)) {
+        f->OnSubmit();
+    }
+}
+
+// ---- keyboard focus
+
+Selectable* UiSystem::currentSelected() const {
+    return selected_.get();
+}
+
+Selectable* UiSystem::hovered() const {
+    return hovered_.get();
+}
+
+void UiSystem::SetSelected(Selectable* s, bool fromKeyboard) {
+    focusFromKeyboard_ = s && fromKeyboard;
+    Selectable* old = selected_.get();
+    if (old == s) return;
+    selected_.Set(s);
+    if (old) {
+        old->hasSelection_ = false;
+        old->EvaluateState();
+        old->OnDeselect();
+    }
+    if (s) {
+        s->hasSelection_ = true;
+        s->EvaluateState();
+        s->OnSelect();
+    }
+}
+
+bool UiSystem::Reachable(Selectable* s) const {
+    if (!s || !s->IsInteractable()) return false;
+    auto* rt = s->gameObject().GetComponent<RectTransform>();
+    if (!rt) return false;
+    RectF r = rt->ScreenRect();
+    return SelectableAt({r.x + r.w * 0.5f, r.y + r.h * 0.5f}) == s;
+}
+
+Selectable* UiSystem::FocusNext() {
+    // Tab order: canvases from the top of the drawing order down, then hierarchy order.
+    std::vector<Selectable*> order;
+    auto canvases = SortedCanvases();
+    for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
+        std::vector<Selectable*> in;
+        (*it)->gameObject().GetComponentsInChildren<Selectable>(in);
+        for (Selectable* s : in)
+            if (s->navigable && Reachable(s)) order.push_back(s);
+    }
+    if (order.empty()) return nullptr;
+    Selectable* cur = selected_.get();
+    auto at = std::find(order.begin(), order.end(), cur);
+    Selectable* next = (at == order.end() || at + 1 == order.end()) ? order.front() : *(at + 1);
+    SetSelected(next, true);
+    return next;
 }
 
 bool UiSystem::CanTap(GameObject* go) const {

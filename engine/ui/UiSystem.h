@@ -1,6 +1,8 @@
 #pragma once
-// Lays out, draws and hit-tests every canvas of the World, and routes pointer input to
-// selectables.
+// Lays out, draws and hit-tests every canvas of the World, and routes pointer and keyboard
+// input to selectables: presses per pointer, hover from mouse moves, drags handed to scroll
+// views, keyboard focus (Tab moves it, Return submits) with a focus ring.
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -33,11 +35,40 @@ class UiSystem {
     static float GroupAlpha(const GameObject& go);
     static bool GroupsAllowRaycast(const GameObject& go);
 
+    // Keyboard focus. Pointer presses move it too; Tab moves it to the next selectable that a
+    // tap could reach now (so a modal dialog keeps it), Return submits the focused one.
+    Selectable* currentSelected() const;
+    void SetSelected(Selectable* s, bool fromKeyboard = false);
+    // Moves focus to the next (or first) reachable selectable; returns it or nullptr.
+    Selectable* FocusNext();
+    Selectable* hovered() const;
+    // Movement in window pixels after which a press inside a scroll view becomes its drag.
+    float dragThreshold = 12;
+
   private:
+    // A selectable held across frames; reads as nullptr once it or its object is gone.
+    struct Held {
+        Selectable* s = nullptr;
+        std::weak_ptr<const void> life;
+        Selectable* get() const;
+        void Set(Selectable* sel);
+    };
+    struct Press {
+        Held target;
+        Vec2 start{};
+        bool handedToScroll = false;
+    };
     std::vector<Canvas*> SortedCanvases() const;
+    void PointerDown(int id, Vec2 p);
+    void PointerMove(int id, Vec2 p);
+    void PointerUp(int id, Vec2 p);
+    void SetHovered(Selectable* s);
+    bool Reachable(Selectable* s) const;
     World& world_;
-    Selectable* pressed_ = nullptr;
-    std::weak_ptr<const void> pressedLife_;
+    std::map<int, Press> presses_;
+    Held hovered_;
+    Held selected_;
+    bool focusFromKeyboard_ = false;
 };
 
 }  // namespace engine

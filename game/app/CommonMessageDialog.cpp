@@ -51,11 +51,10 @@ void CommonMessageDialog::Show() {
         idTweenBG_ =
             tw.Value(0, 1, 0.2f, [bg](float v) { bg->alpha = v; }).SetRealtime().SetOwner(life);
     }
-    if (canvGpButtons) canvGpButtons->interactable = false;
+    SetButtonsTakeTaps(false);
     if (rectDialog) {
         rectDialog->transform().localScale = {0, 0, 1};
         engine::RectTransform* box = rectDialog;
-        engine::CanvasGroup* buttons = canvGpButtons;
         idTweenScale_ = tw.Value(0, 1, 0.4f,
                                  [box](float v) {
                                      box->transform().localScale = {v, v, 1};
@@ -63,9 +62,7 @@ void CommonMessageDialog::Show() {
                             .SetEase(engine::Ease::OutBack)
                             .SetRealtime()
                             .SetOwner(life)
-                            .OnComplete([buttons] {
-                                if (buttons) buttons->interactable = true;
-                            });
+                            .OnComplete([this] { SetButtonsTakeTaps(true); });
     }
 }
 
@@ -73,11 +70,12 @@ void CommonMessageDialog::SetValues() {
     for (engine::GameObject* o : {objButton1, objButton2, objButton1Strong, objButton2Strong})
         if (o) o->SetActive(false);
     if (textTitle) textTitle->text = sTitle;
+    if (titleRule_) titleRule_->SetActive(!sTitle.empty());
     if (textMsg) textMsg->text = sMsg;
     if (textButton1) textButton1->text = sButton1;
     if (textButton1Strong) textButton1Strong->text = sButton1;
     // One button sits in the middle; with two they share the width.
-    const float x1 = sButton2.empty() ? 0.0f : -140.0f;
+    const float x1 = sButton2.empty() ? 0.0f : -150.0f;
     for (engine::GameObject* o : {objButton1, objButton1Strong})
         if (o)
             if (auto* rt = o->GetComponent<engine::RectTransform>()) rt->anchoredPosition.x = x1;
@@ -108,8 +106,14 @@ void CommonMessageDialog::OnClickButton2() {
     HideDialog();
 }
 
+void CommonMessageDialog::SetButtonsTakeTaps(bool on) {
+    if (!canvGpButtons) return;
+    canvGpButtons->interactable = on;
+    canvGpButtons->blocksRaycasts = on;
+}
+
 void CommonMessageDialog::HideDialog() {
-    if (canvGpButtons) canvGpButtons->interactable = false;
+    SetButtonsTakeTaps(false);
     auto& tw = world().tweens();
     tw.Cancel(idTweenBG_);
     tw.Cancel(idTweenScale_);
@@ -142,30 +146,41 @@ CommonMessageDialog* CommonMessageDialog::Build(engine::World& w, engine::GameOb
     root->AddComponent<RectTransform>()->Stretch();
     auto* dlg = root->AddComponent<CommonMessageDialog>();
 
+    // The dimmed screen behind the box also swallows every tap meant for it.
     GameObject* bg = w.CreateObject("BG", root);
     bg->AddComponent<RectTransform>()->Stretch();
-    auto* bgImage = bg->AddComponent<Image>();
-    bgImage->color = {0, 0, 0, 0.55f};
+    bg->AddComponent<Image>()->color = {0.04f, 0.06f, 0.12f, 0.6f};
     dlg->canvGpBG = bg->AddComponent<CanvasGroup>();
 
     GameObject* box = w.CreateObject("Dialog", bg);
     dlg->rectDialog = box->AddComponent<RectTransform>();
-    dlg->rectDialog->Place({0.5f, 0.5f}, {0, 0}, {640, 380});
-    auto* boxImage = box->AddComponent<Image>();
-    boxImage->shape = ImageShape::Rounded;
-    boxImage->cornerRadius = 22;
-    boxImage->color = ui_style::kPanel;
-    boxImage->outlineColor = ui_style::kPanelEdge;
-    boxImage->outlineWidth = 3;
+    dlg->rectDialog->Place({0.5f, 0.5f}, {0, 0}, {700, 410});
+    Image* shadow = ui_style::MakePanel(w, box, "Shadow", {0.5f, 0.5f}, {0, -10}, {700, 410},
+                                        Color{0, 0, 0, 0.28f}, 28);
+    shadow->raycastTarget = false;
+    Image* frame = ui_style::MakePanel(w, box, "Frame", {0.5f, 0.5f}, {0, 0}, {700, 410},
+                                       ui_style::kPanel, 28);
+    frame->outlineColor = ui_style::kPanelEdge;
+    frame->outlineWidth = 4;
 
-    dlg->textTitle = ui_style::MakeText(w, box, "Title", "", 34, {0.5f, 1}, {0, -46}, {580, 50},
+    dlg->textTitle = ui_style::MakeText(w, box, "Title", "", 36, {0.5f, 1}, {0, -54}, {620, 56},
                                         ui_style::kInk, true);
+    dlg->textTitle->resizeTextForBestFit = true;
+    dlg->textTitle->resizeTextMinSize = 22;
+    Image* rule = ui_style::MakePanel(w, &dlg->textTitle->gameObject(), "Rule", {0.5f, 0}, {0, -6},
+                                      {96, 6}, ui_style::kPanelEdge, 3);
+    rule->raycastTarget = false;
+    dlg->titleRule_ = &rule->gameObject();
+
     GameObject* msgArea = w.CreateObject("MessageArea", box);
     dlg->rectTfMsgArea = msgArea->AddComponent<RectTransform>();
-    dlg->rectTfMsgArea->Place({0.5f, 0.5f}, {0, 20}, {580, 170});
+    dlg->rectTfMsgArea->Place({0.5f, 0.5f}, {0, 18}, {620, 170});
     dlg->textMsg = msgArea->AddComponent<Text>();
-    dlg->textMsg->fontSize = 28;
+    dlg->textMsg->fontSize = 30;
+    dlg->textMsg->lineSpacing = 1.2f;
     dlg->textMsg->color = ui_style::kInk;
+    dlg->textMsg->resizeTextForBestFit = true;
+    dlg->textMsg->resizeTextMinSize = 20;
 
     GameObject* buttons = w.CreateObject("Buttons", box);
     buttons->AddComponent<RectTransform>()->Stretch();
@@ -173,18 +188,26 @@ CommonMessageDialog* CommonMessageDialog::Build(engine::World& w, engine::GameOb
 
     auto make = [&](const char* name, float x, bool strong, Text*& label,
                     void (CommonMessageDialog::*handler)()) {
-        Button* b = ui_style::MakeButton(w, buttons, name, "", {0.5f, 0}, {x, 62}, {240, 76},
+        Button* b = ui_style::MakeButton(w, buttons, name, "", {0.5f, 0}, {x, 68}, {260, 84},
                                          strong, label);
+        // The buttons' group switches them off while the box opens; they should not flash grey.
+        b->colors.disabled = b->colors.normal;
+        b->colors.pressed = {0.82f, 0.82f, 0.82f, 1};
+        label->fontSize = 32;
+        label->wrap = false;
+        label->resizeTextForBestFit = true;
+        label->resizeTextMinSize = 18;
+        label->gameObject().GetComponent<RectTransform>()->Stretch(18, 4, 18, 4);
         b->onClick.Add([dlg, handler] { (dlg->*handler)(); });
         return &b->gameObject();
     };
     dlg->objButton1 =
-        make("Button1", -140, false, dlg->textButton1, &CommonMessageDialog::OnClickButton1);
-    dlg->objButton1Strong = make("Button1Strong", -140, true, dlg->textButton1Strong,
+        make("Button1", -150, false, dlg->textButton1, &CommonMessageDialog::OnClickButton1);
+    dlg->objButton1Strong = make("Button1Strong", -150, true, dlg->textButton1Strong,
                                  &CommonMessageDialog::OnClickButton1);
     dlg->objButton2 =
-        make("Button2", 140, false, dlg->textButton2, &CommonMessageDialog::OnClickButton2);
-    dlg->objButton2Strong = make("Button2Strong", 140, true, dlg->textButton2Strong,
+        make("Button2", 150, false, dlg->textButton2, &CommonMessageDialog::OnClickButton2);
+    dlg->objButton2Strong = make("Button2Strong", 150, true, dlg->textButton2Strong,
                                  &CommonMessageDialog::OnClickButton2);
     return dlg;
 }

@@ -57,5 +57,8 @@ class CommonMessageDialog : public engine::Behaviour {
   private:
     void Show();
     void SetValues();
+    // The buttons' group both swallows taps and stops them reaching the buttons.
+    void SetButtonsTakeTaps(bool on);
     int idTweenBG_ = 0, idTweenScale_ = 0;
+    engine::GameObject* titleRule_ = nullptr;  // the accent under the title
 };

@@ -4,6 +4,7 @@
 #include "engine/ui/Ui.h"
 #include "game/app/AppManager.h"
 #include "game/app/UiStyle.h"
+#include "game/screens/TitleHub.h"
 
 using namespace engine;
 
@@ -47,5 +48,6 @@ void RegisterTitleScene(World& world) {
                                       "Tap left and right in turn to sprint 100 metres!", 30,
                                       {0.5f, 1}, {0, -350}, {1100, 50}, ui_style::kInk);
         en->shadowColor = Color{1, 1, 1, 0.6f};
+        TitleHub::Build(w, canvas);
     });
 }
