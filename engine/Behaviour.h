@@ -47,9 +47,10 @@ class Behaviour {
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void FixedUpdate() {}
-    virtual void Update() {}
-    virtual void LateUpdate() {}
+    // The base hooks note that they were not overridden, so the loop stops calling them.
+    virtual void FixedUpdate() { skipFixed_ = true; }
+    virtual void Update() { skipUpdate_ = true; }
+    virtual void LateUpdate() { skipLate_ = true; }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     virtual void OnApplicationPause(bool /*paused*/) {}
@@ -65,6 +66,7 @@ class Behaviour {
     bool enableNotified_ = false;
     bool destroyed_ = false;
     bool wantsStart_ = false;
+    bool skipFixed_ = false, skipUpdate_ = false, skipLate_ = false;
     signed char colliderKind_ = -1;  // is a Collider: -1 not asked yet, 0 no, 1 yes
     std::vector<std::pair<std::string, std::function<void()>>> messages_;
 };

@@ -22,7 +22,8 @@ class Random {
     // Uniform in [0, 1], both ends included.
     float Value() {
         constexpr std::uint32_t kSteps = 1u << 24;
-        std::uint32_t v = static_cast<std::uint32_t>(gen_() % (kSteps + 1));
+        // A 32-bit remainder: the 64-bit one costs more than the generator itself.
+        std::uint32_t v = static_cast<std::uint32_t>(gen_() >> 32) % (kSteps + 1);
         return static_cast<float>(v) / static_cast<float>(kSteps);
     }
     std::mt19937_64& generator() { return gen_; }

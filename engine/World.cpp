@@ -130,6 +130,7 @@ void World::Destroy(Behaviour* b) {
     }
     if (b->awoken_) b->OnDestroy();
     StopRoutinesOf(b);
+    colliderCount_ -= b->colliderKind_ > 0 ? 1 : 0;
     for (auto& p : behaviours_)
         if (p == b) p = nullptr;
 }
@@ -199,6 +200,8 @@ std::vector<GameObject*> World::FindGameObjectsWithTag(std::string_view tag) con
 
 void World::OnComponentAttached(Behaviour* b) {
     behaviours_.push_back(b);
+    b->colliderKind_ = dynamic_cast<Collider*>(b) ? 1 : 0;
+    colliderCount_ += b->colliderKind_;
     if (buildDepth_ > 0) {
         pendingAwake_.push_back(b);
         return;
@@ -285,6 +288,7 @@ void World::DestroyNow(GameObject* go) {
         }
         if (b->awoken_) b->OnDestroy();
         StopRoutinesOf(b);
+        colliderCount_ -= b->colliderKind_ > 0 ? 1 : 0;
         for (auto& p : behaviours_)
             if (p == b) p = nullptr;
     }
@@ -483,6 +487,7 @@ void World::CompactRoutines() {
 void World::CheckTriggers() {
     // Runs every fixed step: the list is reused and each behaviour's type is asked only once,
     // so a step neither allocates nor casts.
+    if (colliderCount_ == 0) return;  // most worlds have no colliders at all
     std::vector<Collider*>& colliders = colliders_;
     colliders.clear();
     for (Behaviour* b : behaviours_) {
@@ -522,7 +527,9 @@ void World::FixedStep() {
     time_.fixedTime += time_.fixedDeltaTime;
     time_.time = time_.fixedTime;
     time_.deltaTime = time_.fixedDeltaTime;
-    ForEachBehaviour([](Behaviour* b) { b->FixedUpdate(); });
+    ForEachBehaviour([](Behaviour* b) {
+        if (!b->skipFixed_) b->FixedUpdate();
+    });
     CheckTriggers();
     time_.inFixedStep = false;
 }
@@ -558,11 +565,15 @@ void World::RunFrame(double realDeltaSeconds) {
     time_.deltaTime = static_cast<float>(gameStep);
 
     RunPendingStarts();
-    ForEachBehaviour([](Behaviour* b) { b->Update(); });
+    ForEachBehaviour([](Behaviour* b) {
+        if (!b->skipUpdate_) b->Update();
+    });
     ResumeRoutines(false);
     tweens_.Update();
     RunPendingStarts();
-    ForEachBehaviour([](Behaviour* b) { b->LateUpdate(); });
+    ForEachBehaviour([](Behaviour* b) {
+        if (!b->skipLate_) b->LateUpdate();
+    });
 
     if (render_) renderer_->Render(*render_);
 

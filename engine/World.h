@@ -182,6 +182,7 @@ class World {
     int buildDepth_ = 0;
     std::set<std::pair<const Collider*, const Collider*>> overlaps_;
     std::vector<Collider*> colliders_;  // scratch of CheckTriggers
+    int colliderCount_ = 0;             // live colliders; no trigger work without any
 
     std::vector<std::unique_ptr<RoutineState>> routines_;
     int nextRoutineId_ = 0;
