@@ -1,7 +1,10 @@
 #include "game/app/HeadlessPlayer.h"
 
+#include <chrono>
 #include <nlohmann/json.hpp>
+#include <thread>
 
+#include "engine/Http.h"
 #include "engine/World.h"
 #include "engine/ui/Ui.h"
 #include "engine/ui/UiSystem.h"
@@ -158,6 +161,12 @@ int HeadlessPlayer::Run(const std::function<void(double)>& advanceClock, std::st
                          {"finalLevelFlag", dm.finalLevelFlag}}}}
                       .dump());
             stage = Stage::Done;
+            // Frames run faster than the network answers: let the requests in flight (a new
+            // identity, the score report) complete before the run ends, for a few seconds at most.
+            for (int i = 0; i < 300 && world_.http().InFlight() > 0; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                frame();
+            }
             return 0;
         }
     }
