@@ -123,6 +123,10 @@ void World::Destroy(Behaviour* b) {
     if (!b || b->destroyed_) return;
     // Components are removed at once from the update lists and freed with the object, or at the
     // end of the frame.
+    Retire(b);
+}
+
+void World::Retire(Behaviour* b) {
     b->destroyed_ = true;
     if (b->enableNotified_) {
         b->enableNotified_ = false;
@@ -279,18 +283,7 @@ void World::SetApplicationPause(bool paused) {
 void World::DestroyNow(GameObject* go) {
     for (std::size_t i = 0; i < go->children_.size(); ++i) DestroyNow(go->children_[i].get());
     for (auto& c : go->components_) {
-        Behaviour* b = c.get();
-        if (b->destroyed_) continue;
-        b->destroyed_ = true;
-        if (b->enableNotified_) {
-            b->enableNotified_ = false;
-            b->OnDisable();
-        }
-        if (b->awoken_) b->OnDestroy();
-        StopRoutinesOf(b);
-        colliderCount_ -= b->colliderKind_ > 0 ? 1 : 0;
-        for (auto& p : behaviours_)
-            if (p == b) p = nullptr;
+        if (!c->destroyed_) Retire(c.get());
     }
     std::erase_if(overlaps_, [go](const auto& pr) {
         return &pr.first->gameObject() == go || &pr.second->gameObject() == go;

@@ -149,6 +149,8 @@ class World {
     void ResumeRoutines(bool endOfFrame);
     void CompactRoutines();
     void DestroyNow(GameObject* go);
+    // OnDisable and OnDestroy, routines stopped, out of the update lists.
+    void Retire(Behaviour* b);
     void NotifyActive(Behaviour* b);
     void FixedStep();
     void CheckTriggers();
