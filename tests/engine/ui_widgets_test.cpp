@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,11 @@ struct HitCase {
     bool upperClicks;
     bool lowerClicks;
 };
+
+// Names the case in test output (gtest would print its raw bytes).
+void PrintTo(const HitCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class HitTest : public ::testing::TestWithParam<HitCase> {};
 

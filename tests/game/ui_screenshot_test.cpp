@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "engine/render/RenderBackend.h"
@@ -51,6 +52,11 @@ struct Shot {
     const char* visible[2];
     const char* hidden[2];
 };
+
+// Names the case in test output (gtest would print its raw bytes).
+void PrintTo(const Shot& c, std::ostream* os) {
+    *os << c.file;
+}
 
 class UiScreenshot : public ::testing::TestWithParam<Shot> {};
 
