@@ -20,11 +20,8 @@ HeadlessPlayer::HeadlessPlayer(engine::World& world, HeadlessPlayerOptions o, Em
     : world_(world), o_(o), emit_(std::move(emit)) {}
 
 namespace {
-// The first button under the title hub that starts a time attack: the hub names it.
 engine::GameObject* FindTimeAttackButton(engine::World& w) {
-    for (const char* name : {"ButtonTimeAttack", "TimeAttackButton", "ButtonTimeAttackHub"})
-        if (auto* go = w.Find(name)) return go;
-    return nullptr;
+    return w.Find("ButtonTimeAttack");
 }
 
 engine::GameObject* VisibleTapButton(engine::World& w, const char* name) {
@@ -69,10 +66,9 @@ int HeadlessPlayer::Run(const std::function<void(double)>& advanceClock, std::st
             engine::GameObject* b = FindTimeAttackButton(world_);
             if (b && world_.ui().Tap(b)) {
                 titleSince = 1e9;  // tapped; wait for the load
-            } else if (!b && world_.time().unscaledTime - titleSince > 1.0) {
-                // A hub without its time-attack button yet: go the way the button would.
-                AppManager::Instance->LoadScene("GameScene", true);
-                titleSince = 1e9;
+            } else if (world_.time().unscaledTime - titleSince > 5.0) {
+                error = "the title hub offers no time attack button to tap";
+                return 5;
             }
             continue;
         }
