@@ -248,13 +248,23 @@ void UiSystem::PointerUp(int id, Vec2 p) {
 }
 
 void UiSystem::ProcessInput() {
-    for (const PointerEvent& e : world_.input().pointerEvents()) {
+    const std::vector<PointerEvent>& events = world_.input().pointerEvents();
+    // A mouse sends many moves a frame; only the last one before the next down or up of the
+    // same pointer matters (drags and speeds are read once a frame), so the rest are skipped.
+    auto superseded = [&](std::size_t i) {
+        for (std::size_t j = i + 1; j < events.size(); ++j)
+            if (events[j].pointerId == events[i].pointerId)
+                return events[j].type == PointerEvent::Type::Move;
+        return false;
+    };
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const PointerEvent& e = events[i];
         switch (e.type) {
             case PointerEvent::Type::Down:
                 PointerDown(e.pointerId, e.position);
                 break;
             case PointerEvent::Type::Move:
-                PointerMove(e.pointerId, e.position);
+                if (!superseded(i)) PointerMove(e.pointerId, e.position);
                 break;
             case PointerEvent::Type::Up:
                 PointerUp(e.pointerId, e.position);

@@ -550,6 +550,16 @@ TEST(ScrollRectTest, AFlingCoastsDecaysAndClamps) {
     EXPECT_EQ(s.scroll->velocity.y, 0);
 }
 
+TEST(ScrollRectTest, ManyMovesInOneFrameEndWhereTheLastOneIs) {
+    ScrollRig s;
+    s.rig->Down({640, 480});
+    for (int i = 1; i <= 10; ++i)
+        s.rig->w.input().QueuePointer({PointerEvent::Type::Move, {640, 480.0f - 12 * i}, 0});
+    s.rig->Frames(1);
+    EXPECT_NEAR(s.y(), 120, 1e-3);
+    s.rig->Up({640, 360});
+}
+
 TEST(ScrollRectTest, StopMovementAndNoInertia) {
     ScrollRig s;
     s.rig->Down({640, 500});
