@@ -47,6 +47,15 @@ bool IsSky(engine::Color c) {
     return c.b > 0.7f && c.b > c.r && c.b >= c.g;
 }
 
+// Share of sky pixels in the top rows of the picture.
+float TopSky(const engine::RgbaImage& img, int rows) {
+    int sky = 0, all = 0;
+    for (int y = 0; y < rows; y += 2)
+        for (int x = 0; x < img.width; x += 4, ++all)
+            if (IsSky(PixelAt(img, x, y))) ++sky;
+    return static_cast<float>(sky) / static_cast<float>(all);
+}
+
 class PresentationPicture : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -90,7 +99,9 @@ TEST_F(PresentationPicture, RaceAtTheStartShowsSkyAboveAndTrackBelow) {
 TEST_F(PresentationPicture, RaceUnderWayKeepsTheRunnersInFrame) {
     Run(4.0f);
     engine::RgbaImage img = Shot("race_demo.png");
-    EXPECT_TRUE(IsSky(PixelAt(img, 640, 4)));
+    // The stand's roof takes most of the top; sky shows over the far end of the track.
+    EXPECT_GT(TopSky(img, 40), 0.05f);
+    EXPECT_TRUE(IsSky(PixelAt(img, 20, 10)));
     EXPECT_GT(BottomRed(img, 40), 0.3f);
     // The runners stand in the middle of the frame: not one colour there.
     int differing = 0;
