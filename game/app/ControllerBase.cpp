@@ -71,9 +71,16 @@ void ControllerBase::OnLoadSceneAdditiveCallback(engine::Scene& scene, engine::L
         if (dialog) break;
     }
     if (dialog) {
-        dialog->ShowDialog([this] { CallbackDialogShown(); },
-                           [this] { CallbackDialogStartHidden(); },
-                           [this] { CallbackDialogHidden(); });
+        // The dialog may outlive this screen (a scene change under it); then it reports to no one.
+        auto life = gameObject().lifeToken();
+        auto guard = [this, life](void (ControllerBase::*step)()) {
+            return [this, life, step] {
+                if (!life.expired() && !destroyed()) (this->*step)();
+            };
+        };
+        dialog->ShowDialog(guard(&ControllerBase::CallbackDialogShown),
+                           guard(&ControllerBase::CallbackDialogStartHidden),
+                           guard(&ControllerBase::CallbackDialogHidden));
     } else {
         Log("nulllllllllllllll");
     }

@@ -282,6 +282,19 @@ TEST_F(DialogScene, HideWithDelaySwitchesTheDialogOffThenReportsHidden) {
     EXPECT_TRUE(bgOffAtHidden);
 }
 
+TEST_F(DialogScene, ADialogThatOutlivesItsScreenReportsToNoOne) {
+    Open();
+    app.RunSeconds(0.6);
+    TestDialogController* d = Dialog();
+    app.world.Destroy(&screen->gameObject());
+    app.RunFrames(1);
+    events.clear();
+    d->HideDialog();
+    app.RunSeconds(0.5);
+    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(DialogSceneLoaded());  // nobody is left to unload it
+}
+
 // ---------------------------------------------------------------- launch guard
 
 TEST(ScreenControllerGuard, AScreenLoadedDuringTheLaunchRemovesItself) {
