@@ -185,6 +185,11 @@ void UiSystem::PointerDown(int id, Vec2 p) {
     Selectable* s = SelectableAt(p);
     if (id == 0) SetHovered(s);
     Press& press = presses_[id];
+    if (Selectable* old = press.target.get()) {
+        // A down without the up before it (a lost release): let the old press go first.
+        old->pointerDown_ = false;
+        old->EvaluateState();
+    }
     press = Press{};
     press.start = p;
     if (!s) {
