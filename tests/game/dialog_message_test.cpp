@@ -8,6 +8,7 @@
 
 #include "engine/World.h"
 #include "engine/ui/Ui.h"
+#include "engine/ui/UiSystem.h"
 #include "game/app/AppManager.h"
 #include "game/app/CommonMessageDialog.h"
 #include "game/profile/DataManager.h"
@@ -65,6 +66,29 @@ TEST_F(MessageDialog, TapsDuringTheOpeningAreIgnored) {
     app->RunSeconds(0.45);
     EXPECT_FALSE(BGShown());
     EXPECT_EQ(taps, 1);
+}
+
+TEST_F(MessageDialog, KeyboardPlayersChooseWithTabAndReturnButNotDuringTheOpening) {
+    std::string pressed;
+    AppManager::Instance->ShowCommonMessageDialog(
+        "Retry?", "Yes", true, [&] { pressed += "1"; }, "", "No", false, [&] { pressed += "2"; });
+    app->RunFrames(2);
+    auto key = [&](Key k) {
+        app->world.input().QueueKeyDown(k);
+        app->RunFrames(1);
+    };
+    key(Key::Tab);
+    key(Key::Return);
+    EXPECT_EQ(pressed, "");
+    app->RunSeconds(0.45);
+    // Only the dialog's buttons can take the focus: the hub lies under its background.
+    key(Key::Tab);
+    ASSERT_NE(app->world.ui().currentSelected(), nullptr);
+    EXPECT_EQ(app->world.ui().currentSelected()->gameObject().name(), "Button1Strong");
+    key(Key::Tab);
+    EXPECT_EQ(app->world.ui().currentSelected()->gameObject().name(), "Button2");
+    key(Key::Return);
+    EXPECT_EQ(pressed, "2");
 }
 
 TEST_F(MessageDialog, TheBoxPopsOpenWithAnOvershootOnRealTime) {
