@@ -44,7 +44,8 @@ class ControllerBase : public engine::Behaviour {
     virtual void EndLoadScene();
 
   protected:
-    // Derived screens call these first.
+    // Derived screens call these first. After Awake, a screen whose object is going away
+    // (gameObject().destroyPending(): no manager yet, or still in the launch) does nothing more.
     void Awake() override;
     void Start() override;
     void OnDestroy() override;
