@@ -175,6 +175,7 @@ void BuildRaceHud(World& w, GameController* gc, GameObject* hud, Lang L) {
             img->color.a = 0.8f;
             img->cornerRadius = 28;
             b->colors.pressed = Color{0.7f, 0.7f, 0.7f, 1};
+            b->navigable = false;  // Return must not tap for the runner
         }
         Bind(
             left, [gc] { gc->OnClickButtonL(); }, true);
