@@ -143,6 +143,7 @@ RunnerFigure::Pose Mix(const RunnerFigure::Pose& a, const RunnerFigure::Pose& b,
         p.shoulder[i] = Lerp(a.shoulder[i], b.shoulder[i], t);
         p.shoulderOut[i] = Lerp(a.shoulderOut[i], b.shoulderOut[i], t);
         p.elbow[i] = Lerp(a.elbow[i], b.elbow[i], t);
+        p.elbowIn[i] = Lerp(a.elbowIn[i], b.elbowIn[i], t);
     }
     return p;
 }
@@ -302,9 +303,10 @@ RunnerFigure::Pose RunnerFigure::TargetPose() const {
     if (state == "defeat") {
         // Hands on the head, rocking a little: so close.
         const float rock = std::sin(t * 2.4f);
-        p.shoulder = {140, 140};
-        p.shoulderOut = {55, 55};
-        p.elbow = {125, 125};
+        p.shoulder = {18, 18};
+        p.shoulderOut = {140, 140};
+        p.elbowIn = {118, 118};
+        p.elbow = {8, 8};
         p.lean = -4 + 3 * rock;
         p.headPitch = -8 + 4 * rock;
         p.knee = {4, 4};
@@ -313,8 +315,8 @@ RunnerFigure::Pose RunnerFigure::TargetPose() const {
     if (state == "sad") {
         // Slumped, head down, arms hanging.
         const float sway = std::sin(t * 1.6f);
-        p.lean = 26;
-        p.headPitch = 28;
+        p.lean = 17;
+        p.headPitch = 24;
         p.bodyY = -0.03f;
         p.shoulder = {14 + 2 * sway, 14 - 2 * sway};
         p.shoulderOut = {4, 4};
@@ -354,7 +356,7 @@ void RunnerFigure::Apply(const Pose& p) {
         shin_[i]->transform().localRotation = Quat::Euler(p.knee[i], 0, 0);
         upperArm_[i]->transform().localRotation =
             Quat::Euler(-p.shoulder[i], 0, side * p.shoulderOut[i]);
-        foreArm_[i]->transform().localRotation = Quat::Euler(-p.elbow[i], 0, 0);
+        foreArm_[i]->transform().localRotation = Quat::Euler(-p.elbow[i], 0, side * p.elbowIn[i]);
     }
 }
 

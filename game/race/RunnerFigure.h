@@ -55,7 +55,8 @@ class RunnerFigure : public engine::Behaviour {
         float bodyY = 0;  // pelvis lift above standing height
         float lean = 0;   // torso forward lean
         float headPitch = 0;
-        std::array<float, 2> thigh{}, knee{}, shoulder{}, shoulderOut{}, elbow{};  // [left, right]
+        // [left, right]; shoulderOut lifts the arm sideways, elbowIn folds the forearm inwards.
+        std::array<float, 2> thigh{}, knee{}, shoulder{}, shoulderOut{}, elbow{}, elbowIn{};
     };
     const Pose& pose() const { return pose_; }
     // The pose the figure heads for now (what the next frames blend to).

@@ -153,9 +153,9 @@ TEST_F(FigureTest, ResultPosesFromTheTriggersAndIdle) {
         {"victoryTrigger", "victory",
          [](const RunnerFigure::Pose& p) { return p.shoulder[0] > 150 && p.shoulder[1] > 150; }},
         {"defeatTrigger", "defeat",
-         [](const RunnerFigure::Pose& p) { return p.elbow[0] > 100 && p.shoulder[1] > 100; }},
+         [](const RunnerFigure::Pose& p) { return p.shoulderOut[0] > 100 && p.elbowIn[1] > 100; }},
         {"sadTrigger", "sad",
-         [](const RunnerFigure::Pose& p) { return p.lean > 20 && p.headPitch > 20; }},
+         [](const RunnerFigure::Pose& p) { return p.lean > 12 && p.headPitch > 20; }},
         {"idle", "idle",
          [](const RunnerFigure::Pose& p) {
              return std::abs(p.thigh[0]) < 1 && p.shoulder[0] < 10 && p.lean < 3;
