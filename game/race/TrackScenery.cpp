@@ -11,6 +11,7 @@
 #include "engine/render3d/MeshRenderer.h"
 #include "game/race/CameraController.h"
 #include "game/race/DummyTargetController.h"
+#include "game/race/Rotator.h"
 #include "game/race/RunnerFigure.h"
 
 using engine::Color;
@@ -309,6 +310,37 @@ void BuildTreesAndHills(engine::World& w, engine::GameObject* root) {
                           rng.Range(60, 95), 0, h, 7, c, false);
     }
     AddMesh(w, root, "Hills", hills, SortLayer::Default);
+
+    // A few soft clouds: flattened ellipsoids, unlit so they stay white against the sky.
+    auto clouds = std::make_shared<Mesh>();
+    for (int i = 0; i < 9; ++i) {
+        const float a = 2 * engine::kPi * (static_cast<float>(i) + rng.Range(0, 0.6f)) / 9;
+        const float r = rng.Range(220, 280);
+        const Vec3 c{50 + r * std::cos(a), rng.Range(55, 85), r * std::sin(a)};
+        const float s = rng.Range(14, 24);
+        for (int k = 0; k < 3; ++k) {
+            const Vec3 off{rng.Range(-1.2f, 1.2f) * s, rng.Range(-0.1f, 0.3f) * s,
+                           rng.Range(-0.6f, 0.6f) * s};
+            mesh::AddEllipsoid(*clouds, Placement{c + off, Quat::Euler(0, rng.Range(0, 90), 0)},
+                               {s * rng.Range(0.8f, 1.2f), s * 0.32f, s * 0.6f}, 6, 3,
+                               Rgb(252, 252, 255));
+        }
+    }
+    engine::GameObject* cl = AddMesh(w, root, "Clouds", clouds, SortLayer::Default, true);
+    if (auto* r = cl->GetComponent<engine::MeshRenderer>()) r->receiveFog = false;
+}
+
+// A gold medal turning over the podium's backdrop.
+void BuildMedal(engine::World& w, engine::GameObject* root) {
+    engine::GameObject* medal = w.CreateObject("PodiumMedal", root);
+    medal->transform().localPosition = {kPodiumX - 1.1f, 3.35f, -6.5f};
+    auto m = std::make_shared<Mesh>();
+    const Quat upright = Quat::Euler(90, 0, 0);  // the disc faces along Z
+    mesh::AddCylinder(*m, Placement{{0, 0, -0.04f}, upright}, 0.42f, 0.42f, 0.08f, 12,
+                      Rgb(250, 200, 50));
+    medal->AddComponent<engine::MeshRenderer>()->mesh = m;
+    m->RecalculateBounds();
+    medal->AddComponent<Rotator>()->eulersPerSecond = {0, 70, 0};
 }
 
 }  // namespace
@@ -331,6 +363,7 @@ void TrackScenery::Build() {
     BuildGantries(w, root);
     BuildPodium(w, root);
     BuildTreesAndHills(w, root);
+    BuildMedal(w, root);
     const Quat facePlusX = Quat::Euler(0, 90, 0);
     for (int j = 0; j < kLanes; ++j)
         startPoints[static_cast<std::size_t>(j)] =
