@@ -1,5 +1,7 @@
 // The headless player: runs the real game without a display, through the title into a race
 // with a built-in tapper, and prints one JSON line per event. Exits 0 after the result.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -8,6 +10,9 @@
 #include "engine/Http.h"
 #include "engine/World.h"
 #include "engine/http/CurlHttpClient.h"
+#include "engine/render/RenderBackend.h"
+#include "engine/sdl/SdlPlatform.h"
+#include "engine/sdl/SdlRenderBackend.h"
 #include "game/app/GameHost.h"
 #include "game/app/HeadlessPlayer.h"
 
@@ -48,7 +53,8 @@ void Usage() {
         "0)\n"
         "  --tps X             taps per second (default 12)\n"
         "  --first-touch S     first tap S seconds after the start signal; negative: before it\n"
-        "  --offline           no network\n");
+        "  --offline           no network\n"
+        "  --shots DIR         also render off-screen and write pictures of the run into DIR\n");
 }
 
 }  // namespace
@@ -58,6 +64,7 @@ int main(int argc, char** argv) {
     HeadlessPlayerOptions po;
     unsigned long long seed = 1;
     bool offline = false;
+    std::string shots;
     for (int i = 1; i < argc; ++i) {
         std::string k = argv[i];
         auto value = [&]() -> const char* {
@@ -82,6 +89,8 @@ int main(int argc, char** argv) {
             po.tapsPerSecond = static_cast<float>(std::atof(value()));
         } else if (k == "--first-touch") {
             po.firstTouchDelay = static_cast<float>(std::atof(value()));
+        } else if (k == "--shots") {
+            shots = value();
         } else if (k == "--offline") {
             offline = true;
         } else {
@@ -110,11 +119,36 @@ int main(int argc, char** argv) {
     world.SetHttp(std::make_unique<LoggingHttp>(offline ? engine::MakeOfflineHttpClient()
                                                         : engine::MakeCurlHttpClient()));
     world.random().Seed(seed);
+    engine::SdlPlatform platform;
+    if (!shots.empty()) {
+        engine::SdlPlatform::Options so;
+        so.headless = true;
+        so.offscreen = true;
+        if (!platform.Init(so, world, error)) {
+            std::fprintf(stderr, "zipfoot-headless: %s\n", error.c_str());
+            return 1;
+        }
+        mkdir(shots.c_str(), 0755);
+        po.lingerSeconds = 9;
+    }
     world.LoadScene("Base");
     HeadlessPlayer player(world, po, [](const std::string& line) {
         std::printf("%s\n", line.c_str());
         std::fflush(stdout);
     });
+    // Pictures every half second of play, numbered in order.
+    int shot = 0;
+    double nextShot = 0;
+    if (!shots.empty())
+        player.onFrame = [&] {
+            if (world.time().unscaledTime < nextShot) return;
+            nextShot = world.time().unscaledTime + 0.5;
+            engine::RgbaImage img;
+            char path[512];
+            std::snprintf(path, sizeof path, "%s/shot_%03d.png", shots.c_str(), shot++);
+            if (world.renderBackend() && world.renderBackend()->ReadPixels(img))
+                engine::SavePng(img, path);
+        };
     int rc = player.Run([c](double s) { c->Advance(s); }, error);
     SaveStores(world);
     if (rc != 0) std::fprintf(stderr, "zipfoot-headless: %s\n", error.c_str());

@@ -20,7 +20,8 @@ class AdsManager : public engine::Behaviour {
     void LoadReward() {}
     bool IsRewardAdsReady() { return false; }
     void ShowReward(std::function<void(bool)> /*onEnd*/) {}
-    void ShowNotReadyVideoMessage() {}
+    // Tells the player that no video can be shown now.
+    void ShowNotReadyVideoMessage();
     void LoadOpenAd() {}
 
   protected:

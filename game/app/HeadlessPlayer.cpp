@@ -47,6 +47,7 @@ int HeadlessPlayer::Run(const std::function<void(double)>& advanceClock, std::st
     auto frame = [&] {
         if (advanceClock) advanceClock(o_.frameSeconds);
         world_.RunFrame(o_.frameSeconds);
+        if (onFrame) onFrame();
     };
 
     while (world_.time().unscaledTime < o_.maxSeconds) {
@@ -163,6 +164,9 @@ int HeadlessPlayer::Run(const std::function<void(double)>& advanceClock, std::st
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 frame();
             }
+            for (double end = world_.time().unscaledTime + o_.lingerSeconds;
+                 world_.time().unscaledTime < end;)
+                frame();
             return 0;
         }
     }

@@ -14,7 +14,8 @@ struct HeadlessPlayerOptions {
     float tapsPerSecond = 12.0f;    // alternating left and right
     float firstTouchDelay = 0.08f;  // seconds after the start signal; negative: before it
     double frameSeconds = 1.0 / 60.0;
-    double maxSeconds = 300;  // give up after this much game time
+    double maxSeconds = 300;   // give up after this much game time
+    double lingerSeconds = 0;  // keep playing frames this long after the result (pictures)
 };
 
 class HeadlessPlayer {
@@ -24,6 +25,8 @@ class HeadlessPlayer {
     // Runs frames (and `advanceClock` with each frame's seconds) until the result was shown.
     // Returns 0 on success, otherwise an exit code, with `error` telling why.
     int Run(const std::function<void(double)>& advanceClock, std::string& error);
+    // Called after every frame (pictures of the run).
+    std::function<void()> onFrame;
 
   private:
     engine::World& world_;

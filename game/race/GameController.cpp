@@ -11,7 +11,7 @@
 #include "game/app/SoundManager.h"
 #include "game/app/TextFormat.h"
 #include "game/profile/DataManager.h"
-#include "game/race/CameraControllerSeam.h"
+#include "game/race/CameraController.h"
 #include "game/race/CharaController.h"
 #include "game/race/EnemyAIScript.h"
 #include "game/race/PanelRank.h"
@@ -500,9 +500,12 @@ void GameController::PodiumChange() {
     Show(uiPanels[1], true);
     for (CharaController* c : charaList) {
         int row = std::clamp(c->resultNum - 1, 0, 3);
-        if (Transform* p = podiumPoints[static_cast<std::size_t>(row)])
+        // The runner turns 90° from its template's heading to face the result camera, which
+        // the podium point's own heading gives.
+        if (Transform* p = podiumPoints[static_cast<std::size_t>(row)]) {
             c->transform().SetPosition(p->position());
-        c->transform().Rotate({0, 90, 0});
+            c->transform().SetRotation(p->rotation());
+        }
         c->Stop();
         c->CharaResultAnim();
     }

@@ -372,10 +372,14 @@ void BuildResult(World& w, GameController* gc, GameObject* result, Lang L) {
                               ->gameObject();
     gc->animGameEndButtons[2] = TweenIn(w, &retry->gameObject());
     Button* rewardBtn = MakeButton(w, result, "ButtonReward", L("動画でコイン", "Video bonus"),
-                                   {1, 1}, {-260, -440}, {300, 80}, true, lbl);
+                                   {1, 1}, {-260, -450}, {320, 100}, true, lbl);
     Bind(rewardBtn, [gc] { gc->OnClickRewardButton(); });
-    gc->textCoinMovieReward = MakeText(w, &rewardBtn->gameObject(), "Amount", "0", 20, {0.5f, 0},
-                                       {0, -14}, {280, 26}, kYellow, true);
+    // The label sits in the upper half, the coins it brings in the lower half.
+    lbl->fontSize = 30;
+    lbl->gameObject().GetComponent<RectTransform>()->anchoredPosition.y = 16;
+    gc->textCoinMovieReward = MakeText(w, &rewardBtn->gameObject(), "Amount", "0", 26, {0.5f, 0.5f},
+                                       {0, -22}, {280, 32}, kYellow, true);
+    gc->textCoinMovieReward->shadowColor = Color{0.5f, 0.2f, 0.05f, 0.8f};
     gc->buttonReward = &rewardBtn->gameObject();
     gc->animGameEndButtons[3] = TweenIn(w, &rewardBtn->gameObject());
 

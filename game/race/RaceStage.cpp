@@ -2,65 +2,80 @@
 
 #include "engine/Animator.h"
 #include "engine/World.h"
+#include "engine/render3d/Camera.h"
+#include "engine/render3d/Mesh.h"
+#include "engine/render3d/MeshRenderer.h"
+#include "game/race/CameraController.h"
 #include "game/race/CharaController.h"
+#include "game/race/DummyTargetController.h"
 #include "game/race/GoalColliderScript.h"
+#include "game/race/RunnerFigure.h"
+#include "game/race/TrackScenery.h"
 
 using namespace engine;
 
 GameObject* MakeRunnerObject(World& w, int model) {
     World::BuildScope scope(w);
-    GameObject* go = w.CreateObject("Chara" + std::to_string(model));
-    auto* anim = go->AddComponent<Animator>();
+    RunnerFigure* figure = RunnerFigure::Create(w, model, "Chara" + std::to_string(model));
+    GameObject* go = &figure->gameObject();
     auto* cc = go->AddComponent<CharaController>();
-    cc->myAnimator = anim;
+    cc->myAnimator = figure->animator ? figure->animator : go->GetComponent<Animator>();
     auto* col = go->AddComponent<Collider>();
     col->size = {0.5f, 1.8f, 0.5f};
     col->center = {0, 0.9f, 0};
     return go;
 }
 
+namespace {
+// The marker over the player's runner until the start: a small yellow arrow pointing down.
+GameObject* MakeArrow(World& w) {
+    World::BuildScope scope(w);
+    GameObject* root = w.CreateObject("PlayerArrow");
+    auto m = std::make_shared<Mesh>();
+    // A cone with its tip down, hovering over the runner's head.
+    mesh::AddCylinder(*m, Placement{{0, 1.95f, 0}, {}}, 0.0f, 0.24f, 0.42f, 10,
+                      Color{1, 0.92156863f, 0.015686275f, 1});
+    root->AddComponent<MeshRenderer>()->mesh = m;
+    return root;
+}
+}  // namespace
+
 RaceStage BuildRaceStage(World& w) {
     RaceStage s;
-    GameObject* course = w.CreateObject("Course");
-    for (int lane = 0; lane < 4; ++lane) {
-        GameObject* p = w.CreateObject("StartPoint" + std::to_string(lane), course);
-        p->transform().localPosition = {0, 0, static_cast<float>(lane) * kLaneWidth};
-        s.startPoints[static_cast<std::size_t>(lane)] = &p->transform();
-    }
-    GameObject* end = w.CreateObject("CourseEnd", course);
-    end->transform().localPosition = {kCourseLength, 0, 0};
-    s.transformMaxX = &end->transform();
+    TrackScenery* track = TrackScenery::Create(w);
+    MakeSun(w);
+    s.startPoints = track->startPoints;
+    s.podiumPoints = track->podiumPoints;
+    s.transformMaxX = track->goalPoint;
 
-    GameObject* goal = w.CreateObject("Goal", course);
-    goal->transform().localPosition = {kCourseLength, 0, 1.5f * kLaneWidth};
+    // The finish line: a trigger across all four lanes.
+    GameObject* goal = w.CreateObject("Goal");
+    goal->transform().localPosition = {TrackScenery::kFinishX, 0,
+                                       TrackScenery::LaneZ(0) + 1.5f * TrackScenery::kLaneWidth};
     auto* trigger = goal->AddComponent<Collider>();
     trigger->isTrigger = true;
-    trigger->size = {0.2f, 4.0f, 6.0f * kLaneWidth};
+    trigger->size = {0.2f, 4.0f, 6.0f * TrackScenery::kLaneWidth};
     trigger->center = {0, 2.0f, 0};
     goal->AddComponent<GoalColliderScript>();
 
-    // The podium stands past the finish: first place in the middle, highest.
-    GameObject* podium = w.CreateObject("Podium");
-    podium->transform().localPosition = {kCourseLength + 30.0f, 0, 1.5f * kLaneWidth};
-    const Vec3 places[4] = {{0, 1.2f, 0}, {0, 0.8f, -1.6f}, {0, 0.5f, 1.6f}, {0, 0.0f, 3.2f}};
-    for (int i = 0; i < 4; ++i) {
-        GameObject* p = w.CreateObject("PodiumPoint" + std::to_string(i + 1), podium);
-        p->transform().localPosition = places[i];
-        s.podiumPoints[static_cast<std::size_t>(i)] = &p->transform();
+    {
+        World::BuildScope scope(w);
+        s.dummyTarget = w.CreateObject("DummyTarget");
+        s.dummyTarget->AddComponent<DummyTargetController>();
+        s.dummyTarget->transform().localPosition = {TrackScenery::kStartX, 0,
+                                                    1.5f * TrackScenery::kLaneWidth};
     }
-
-    GameObject* raceCam = w.CreateObject("RaceCamera");
-    GameObject* resultCam = w.CreateObject("ResultCamera");
-    resultCam->SetActive(false);
-    s.cameras = {raceCam, resultCam};
-    s.dummyTarget = w.CreateObject("DummyTarget");
-    s.dummyTarget->transform().localPosition = {0, 1.0f, 1.5f * kLaneWidth};
+    s.cameraController = MakeRaceCamera(w, &s.dummyTarget->transform(), nullptr);
+    Camera* result = MakeResultCamera(w, *track);
+    result->SetEnabled(true);
+    result->gameObject().SetActive(false);  // the result switches cameras by their objects
+    s.cameras = {&s.cameraController->gameObject(), &result->gameObject()};
 
     for (int m = 0; m < 8; ++m)
         s.characterTemplates[static_cast<std::size_t>(m)] = [m](World& world) {
             return MakeRunnerObject(world, m);
         };
-    s.arrowTemplate = [](World& world) { return world.CreateObject("PlayerArrow"); };
+    s.arrowTemplate = [](World& world) { return MakeArrow(world); };
     s.flashLight = w.CreateObject("CameraFlushLight")->AddComponent<FlashLight>();
     return s;
 }

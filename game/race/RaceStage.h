@@ -25,9 +25,6 @@ struct RaceStage {
     FlashLight* flashLight = nullptr;
 };
 
-constexpr float kCourseLength = 100.0f;
-constexpr float kLaneWidth = 1.25f;
-
 RaceStage BuildRaceStage(engine::World& w);
 // A runner of model 0..7 with its runner model, animator and collider (no input, no tapper).
 engine::GameObject* MakeRunnerObject(engine::World& w, int model);
