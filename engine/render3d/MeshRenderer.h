@@ -27,6 +27,10 @@ class MeshRenderer : public Behaviour {
     ~MeshRenderer() override;
 
     std::shared_ptr<Mesh> mesh;
+    // A simpler mesh drawn instead when the mesh's bounds centre is farther than farDistance
+    // from the camera (distant crowds); none by default.
+    std::shared_ptr<Mesh> farMesh;
+    float farDistance = 0;
     SortLayer layer = SortLayer::Default;
     // Unlit meshes keep their colours (shadows, sky props); lit ones are flat-shaded.
     bool unlit = false;

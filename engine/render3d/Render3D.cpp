@@ -227,17 +227,21 @@ void Render3D::Draw(RenderBackend& backend, const Camera& cam) {
             continue;
         }
 
-        cameraSpace_.resize(m.positions.size());
-        for (std::size_t i = 0; i < m.positions.size(); ++i)
-            cameraSpace_[i] = rot * Scale(sc, m.positions[i]) + offset;
+        const Mesh& mesh =
+            (r->farMesh && !r->farMesh->indices.empty() && bc.Length() > r->farDistance)
+                ? *r->farMesh
+                : m;
+        cameraSpace_.resize(mesh.positions.size());
+        for (std::size_t i = 0; i < mesh.positions.size(); ++i)
+            cameraSpace_[i] = rot * Scale(sc, mesh.positions[i]) + offset;
 
-        const bool perVertex = m.vertexColors.size() == m.positions.size();
-        const int triCount = m.triangleCount();
+        const bool perVertex = mesh.vertexColors.size() == mesh.positions.size();
+        const int triCount = mesh.triangleCount();
         stats_.triangles += triCount;
         for (int ti = 0; ti < triCount; ++ti) {
-            const int i0 = m.indices[static_cast<std::size_t>(ti) * 3];
-            const int i1 = m.indices[static_cast<std::size_t>(ti) * 3 + 1];
-            const int i2 = m.indices[static_cast<std::size_t>(ti) * 3 + 2];
+            const int i0 = mesh.indices[static_cast<std::size_t>(ti) * 3];
+            const int i1 = mesh.indices[static_cast<std::size_t>(ti) * 3 + 1];
+            const int i2 = mesh.indices[static_cast<std::size_t>(ti) * 3 + 2];
             const Vec3 a = cameraSpace_[static_cast<std::size_t>(i0)];
             const Vec3 b = cameraSpace_[static_cast<std::size_t>(i1)];
             const Vec3 c = cameraSpace_[static_cast<std::size_t>(i2)];
@@ -245,7 +249,7 @@ void Render3D::Draw(RenderBackend& backend, const Camera& cam) {
             if (a.z > farZ && b.z > farZ && c.z > farZ) continue;
             Vec3 n = Cross(b - a, c - a);
             if (Dot(n, a) >= 0) {
-                if (!m.doubleSided) continue;  // facing away
+                if (!mesh.doubleSided) continue;  // facing away
                 n = -n;
             }
             const float len = n.Length();
@@ -280,11 +284,11 @@ void Render3D::Draw(RenderBackend& backend, const Camera& cam) {
             };
             std::array<Color, 3> cols;
             if (perVertex) {
-                cols = {shade(m.vertexColors[static_cast<std::size_t>(i0)]),
-                        shade(m.vertexColors[static_cast<std::size_t>(i1)]),
-                        shade(m.vertexColors[static_cast<std::size_t>(i2)])};
+                cols = {shade(mesh.vertexColors[static_cast<std::size_t>(i0)]),
+                        shade(mesh.vertexColors[static_cast<std::size_t>(i1)]),
+                        shade(mesh.vertexColors[static_cast<std::size_t>(i2)])};
             } else {
-                const Color col = shade(m.triangleColors[static_cast<std::size_t>(ti)]);
+                const Color col = shade(mesh.triangleColors[static_cast<std::size_t>(ti)]);
                 cols = {col, col, col};
             }
             const std::uint64_t key = SortKey(r->layer, centroid.z);

@@ -197,21 +197,6 @@ void BuildStand(engine::World& w, engine::GameObject* root) {
                 m->AddQuad({px, top, z0}, {qx, top, z0}, {qx, top, z0 + kStepDepth},
                            {px, top, z0 + kStepDepth}, seatColors[r % 2], {0, 1, 0});
             }
-            // Spectators: a body and a head each, front and top faces only (never seen behind).
-            for (float px = x0 + 0.4f; px < x1 - 0.3f; px += 0.95f) {
-                if (rng.Next() < 0.18f) continue;
-                const float x = px + rng.Range(-0.18f, 0.18f);
-                const float z = z0 + kStepDepth * 0.55f;
-                const Color shirt = shirtColors[static_cast<int>(rng.Next() * 9) % 9];
-                const Color skin = skins[static_cast<int>(rng.Next() * 4) % 4];
-                const float h = rng.Range(0.5f, 0.62f);
-                const unsigned onlyFront = mesh::kNegY | mesh::kPosZ | mesh::kNegX | mesh::kPosX;
-                mesh::AddBox(*m, {x, top + h * 0.5f, z}, {0.46f, h, 0.3f}, shirt, onlyFront);
-                mesh::AddBox(*m, {x, top + h + 0.13f, z}, {0.24f, 0.26f, 0.24f}, skin, onlyFront);
-                if (rng.Next() < 0.22f)  // a raised, cheering arm
-                    mesh::AddBox(*m, {x + 0.25f, top + h + 0.2f, z}, {0.09f, 0.5f, 0.09f}, shirt,
-                                 onlyFront);
-            }
         }
         // Back wall and a roof on posts.
         const float backZ = kStandFrontZ + 0.1f + kStepDepth * kStandRows;
@@ -230,8 +215,35 @@ void BuildStand(engine::World& w, engine::GameObject* root) {
         for (float px = x0; px < x1 - 0.01f; px += kSection)
             mesh::AddBox(*m, {px + 0.2f, (wallTop + 0.1f) * 0.5f + 1.5f, backZ - 4.4f},
                          {0.18f, wallTop - 2.9f, 0.18f}, Rgb(236, 238, 242), mesh::kNegY);
+        // Spectators: a body and a head each, front and top faces only (never seen behind). Far
+        // away a single box stands for each, which halves the triangles of distant sections.
+        auto far = std::make_shared<Mesh>(*m);  // the structure, then its own spectators
+        for (int r = 0; r < kStandRows; ++r) {
+            const float z0 = kStandFrontZ + 0.1f + kStepDepth * static_cast<float>(r);
+            const float top = 1.1f + kStepRise * static_cast<float>(r);
+            for (float px = x0 + 0.4f; px < x1 - 0.3f; px += 0.95f) {
+                if (rng.Next() < 0.18f) continue;
+                const float x = px + rng.Range(-0.18f, 0.18f);
+                const float z = z0 + kStepDepth * 0.55f;
+                const Color shirt = shirtColors[static_cast<int>(rng.Next() * 9) % 9];
+                const Color skin = skins[static_cast<int>(rng.Next() * 4) % 4];
+                const float h = rng.Range(0.5f, 0.62f);
+                const unsigned onlyFront = mesh::kNegY | mesh::kPosZ | mesh::kNegX | mesh::kPosX;
+                mesh::AddBox(*m, {x, top + h * 0.5f, z}, {0.46f, h, 0.3f}, shirt, onlyFront);
+                mesh::AddBox(*m, {x, top + h + 0.13f, z}, {0.24f, 0.26f, 0.24f}, skin, onlyFront);
+                mesh::AddBox(*far, {x, top + (h + 0.26f) * 0.5f, z}, {0.4f, h + 0.26f, 0.3f}, shirt,
+                             onlyFront | mesh::kPosY);
+                if (rng.Next() < 0.22f)  // a raised, cheering arm
+                    mesh::AddBox(*m, {x + 0.25f, top + h + 0.2f, z}, {0.09f, 0.5f, 0.09f}, shirt,
+                                 onlyFront);
+            }
+        }
         const std::string name = "Stand" + std::to_string(index);
-        AddMesh(w, root, name.c_str(), m, SortLayer::Default);
+        far->RecalculateBounds();
+        engine::GameObject* go = AddMesh(w, root, name.c_str(), m, SortLayer::Default);
+        auto* r = go->GetComponent<engine::MeshRenderer>();
+        r->farMesh = far;
+        r->farDistance = 45;
     }
 }
 

@@ -229,6 +229,27 @@ TEST_F(Render3DTest, FogFadesDistantTrianglesTowardsTheFogColour) {
     EXPECT_EQ(tris[0][0].color.a, 1.0f);
 }
 
+TEST_F(Render3DTest, FarMeshStandsInBeyondItsDistance) {
+    auto* r = MakeTriangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 0, 0, 1});
+    auto far = std::make_shared<engine::Mesh>();
+    far->AddTriangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1, 1}, {0, 0, -1});
+    far->RecalculateBounds();
+    r->farMesh = far;
+    r->farDistance = 30;
+    struct Row {
+        float z;
+        Color expected;
+    };
+    for (Row row : {Row{10, {1, 0, 0, 1}}, Row{29, {1, 0, 0, 1}}, Row{31, {0, 0, 1, 1}},
+                    Row{200, {0, 0, 1, 1}}}) {
+        SCOPED_TRACE(row.z);
+        r->transform().localPosition = {0, 0, row.z};
+        const auto& tris = Frame();
+        ASSERT_EQ(tris.size(), 1u);
+        EXPECT_EQ(tris[0][0].color, row.expected);
+    }
+}
+
 TEST_F(Render3DTest, TheEnabledCameraWithTheHighestDepthDraws) {
     MakeTriangle({0, 0, 10}, {1, 0, 10}, {0, 1, 10});
     engine::Camera* result = MakeCamera({0, 0, 30}, 1);  // looks away from the triangle
