@@ -63,6 +63,8 @@ int ClipPolygon(const ClipVertex* in, int count, ClipVertex* out, const Plane& p
     return n;
 }
 
+constexpr float kSeamGrow = 0.6f;  // pixels
+
 std::uint64_t SortKey(SortLayer layer, float depth) {
     const auto l = static_cast<std::uint64_t>(static_cast<int>(layer) + 1000);
     // Positive floats order like their bits; far first, so invert.
@@ -298,6 +300,19 @@ void Render3D::Draw(RenderBackend& backend, const Camera& cam) {
                 return Vec2{cx + p.x * focal * iz, cy - p.y * focal * iz};
             };
             auto emit = [&](Vec2 p0, Vec2 p1, Vec2 p2, Color c0, Color c1, Color c2) {
+                if (c0.a >= 1 && c1.a >= 1 && c2.a >= 1) {
+                    // Opaque triangles grow by a fraction of a pixel so that the rasteriser
+                    // leaves no hairline seams between neighbours for the background to show.
+                    const Vec2 mid = (p0 + p1 + p2) * (1.0f / 3.0f);
+                    auto grow = [&](Vec2 p) {
+                        const Vec2 d = p - mid;
+                        const float l = std::sqrt(d.x * d.x + d.y * d.y);
+                        return l > 1e-3f ? p + d * (kSeamGrow / l) : p;
+                    };
+                    p0 = grow(p0);
+                    p1 = grow(p1);
+                    p2 = grow(p2);
+                }
                 const float minX = std::min({p0.x, p1.x, p2.x}),
                             maxX = std::max({p0.x, p1.x, p2.x});
                 const float minY = std::min({p0.y, p1.y, p2.y}),

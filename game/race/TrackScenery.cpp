@@ -171,29 +171,46 @@ void BuildStand(engine::World& w, engine::GameObject* root) {
         const float x1 = std::min(x0 + kSection, kStandMaxX);
         const float cx = (x0 + x1) * 0.5f, len = x1 - x0;
         auto m = std::make_shared<Mesh>();
-        // Barrier with advertising boards facing the track.
+        // Barrier faced with advertising boards. The boards are its front face, each band laid
+        // into the face beside the board colour: surfaces in front of one another would need
+        // a depth buffer to show in the right order.
         AddBoxRun(*m, {cx, 0.55f, kStandFrontZ}, {len, 1.1f, 0.2f}, kConcrete,
-                  mesh::kNegY | mesh::kPosZ);
+                  mesh::kNegY | mesh::kPosZ | mesh::kNegZ);
         const Color boards[] = {Rgb(30, 90, 200), Rgb(250, 210, 40), Rgb(220, 50, 50),
                                 Rgb(250, 250, 250)};
+        const float fz = kStandFrontZ - 0.1f;
+        auto face = [&](float xa, float xb, float ya, float yb, Color c) {
+            m->AddQuad({xa, ya, fz}, {xb, ya, fz}, {xb, yb, fz}, {xa, yb, fz}, c, {0, 0, -1});
+        };
         for (float bx = x0; bx < x1 - 0.01f; bx += 4) {
             const int k = static_cast<int>((bx - kStandMinX) / 4) % 4;
-            AddBoxRun(*m, {bx + 2, 0.6f, kStandFrontZ - 0.12f}, {3.9f, 0.8f, 0.04f}, boards[k],
-                      mesh::kNegY | mesh::kPosZ);
-            // A white band on each board for a logo's hint.
-            mesh::AddBox(*m, {bx + 2, 0.62f, kStandFrontZ - 0.145f}, {2.2f, 0.16f, 0.01f},
-                         k == 3 ? Rgb(220, 50, 50) : Rgb(255, 255, 255), ~mesh::kNegZ);
+            const float bxe = std::min(bx + 4, x1), mid = (bx + bxe) * 0.5f;
+            const Color band = k == 3 ? Rgb(220, 50, 50) : Rgb(255, 255, 255);
+            for (float px = bx; px < bxe - 0.01f; px += 2) {
+                const float qx = std::min(px + 2, bxe);
+                face(px, qx, 0, 0.54f, boards[k]);
+                face(px, qx, 0.70f, 1.1f, boards[k]);
+                // The band's stretch of the middle row, and the board colour either side.
+                const float la = std::clamp(mid - 1.1f, px, qx),
+                            lb = std::clamp(mid + 1.1f, px, qx);
+                if (la > px) face(px, la, 0.54f, 0.70f, boards[k]);
+                if (lb > la) face(la, lb, 0.54f, 0.70f, band);
+                if (qx > lb) face(lb, qx, 0.54f, 0.70f, boards[k]);
+            }
         }
         for (int r = 0; r < kStandRows; ++r) {
             const float z0 = kStandFrontZ + 0.1f + kStepDepth * static_cast<float>(r);
             const float top = 1.1f + kStepRise * static_cast<float>(r);
             // Each step: a concrete riser and a seat-coloured tread, as quads in two-metre
             // pieces (nothing under or behind them is ever seen).
-            const float below = r == 0 ? 0.0f : top - kStepRise;
+            // The first riser hides behind the barrier, and drawn it would show through the
+            // boards (painter's order has no depth buffer to settle such overlaps).
+            const float below = top - kStepRise;
             for (float px = x0; px < x1 - 0.01f; px += 2) {
                 const float qx = std::min(px + 2, x1);
-                m->AddQuad({px, below, z0}, {qx, below, z0}, {qx, top, z0}, {px, top, z0},
-                           r % 2 ? kConcrete : kConcreteDark, {0, 0, -1});
+                if (r > 0)
+                    m->AddQuad({px, below, z0}, {qx, below, z0}, {qx, top, z0}, {px, top, z0},
+                               r % 2 ? kConcrete : kConcreteDark, {0, 0, -1});
                 m->AddQuad({px, top, z0}, {qx, top, z0}, {qx, top, z0 + kStepDepth},
                            {px, top, z0 + kStepDepth}, seatColors[r % 2], {0, 1, 0});
             }

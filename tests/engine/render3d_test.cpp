@@ -89,9 +89,10 @@ TEST_F(Render3DTest, ProjectsThroughTheCameraOntoTheScreen) {
     // Focal length 300 px: a point 1 m off the axis at 10 m lands 30 px from the centre (400, 300).
     std::vector<Vec2> got;
     for (auto& v : tris[0]) got.push_back(v.position);
+    // Opaque triangles grow by under a pixel to close seams.
     auto has = [&](Vec2 p) {
         for (Vec2 g : got)
-            if (std::abs(g.x - p.x) < 0.01f && std::abs(g.y - p.y) < 0.01f) return true;
+            if (std::abs(g.x - p.x) < 1.0f && std::abs(g.y - p.y) < 1.0f) return true;
         return false;
     };
     EXPECT_TRUE(has({400, 300}));

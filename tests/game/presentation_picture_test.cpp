@@ -73,9 +73,16 @@ class PresentationPicture : public ::testing::Test {
         EXPECT_TRUE(engine::SavePng(img, ShotsDir() + "/" + file));
         return img;
     }
-    // Runs the race by hand for `seconds` at 60 frames a second.
+    // Runs the race by hand for `seconds` at 60 frames a second, drawing only the last frame
+    // (the software rasteriser is the slow part).
     void Run(float seconds) {
-        for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
+        world.SetRenderer(nullptr);
+        const int frames = static_cast<int>(seconds * 60);
+        for (int i = 0; i < frames; ++i) {
+            if (i == frames - 1) {
+                std::string error;
+                world.SetRenderer(engine::MakeOffscreenRenderer(1280, 720, error));
+            }
             race.Advance(1.0f / 60);
             world.RunFrame(1.0 / 60);
         }
@@ -114,10 +121,33 @@ TEST_F(PresentationPicture, RaceUnderWayKeepsTheRunnersInFrame) {
     EXPECT_GT(differing, 5);
 }
 
+TEST_F(PresentationPicture, FinishCameraFreezesAtTheLineAsTheRunnersPass) {
+    race.cameraController->transformMaxX = race.track->goalPoint;
+    Run(11.3f);
+    engine::RgbaImage img = Shot("race_finish.png");
+    const engine::Vec3 cam = race.raceCamera->transform().position();
+    EXPECT_GT(cam.x, TrackScenery::kFinishX);
+    EXPECT_LT(cam.x, TrackScenery::kFinishX + race.cameraController->radius);
+    // Frozen: the runners come on towards the line under a still camera.
+    int inFrame = 0;
+    for (RunnerFigure* f : race.runners) {
+        engine::Vec3 s;
+        if (race.raceCamera->WorldToScreenPoint(f->HeadTop(), {1280, 720}, s) && s.x > 0 &&
+            s.x < 1280 && s.y > 0 && s.y < 720)
+            ++inFrame;
+    }
+    EXPECT_GE(inFrame, 3);
+    int red = 0, all = 0;
+    for (int y = 360; y < 720; y += 6)
+        for (int x = 0; x < 1280; x += 8, ++all)
+            if (IsTrackRed(PixelAt(img, x, y))) ++red;
+    EXPECT_GT(static_cast<float>(red) / static_cast<float>(all), 0.3f);
+}
+
 TEST_F(PresentationPicture, PodiumThroughTheResultCamera) {
     Run(1.0f);
     race.ShowPodium({2, 1, 3, 4});
-    for (int i = 0; i < 50; ++i) world.RunFrame(1.0 / 60);
+    for (int i = 0; i < 50; ++i) world.RunFrame(1.0 / 60);  // result poses blend in
     EXPECT_EQ(engine::MainCamera(world), race.resultCamera);
     engine::RgbaImage img = Shot("podium.png");
     EXPECT_TRUE(IsSky(PixelAt(img, 640, 4)));
