@@ -218,10 +218,12 @@ void BuildLevelSelect(World& w, GameController* gc, GameObject* canvas, Lang L) 
     Text* lbl = nullptr;
     for (int i = 0; i < 6; ++i) {
         float x = -300.0f + 120.0f * static_cast<float>(i);
-        Button* b = MakeButton(w, &box->gameObject(), "ButtonLevel" + std::to_string(i),
-                               "Lv." + std::to_string(i + 1), {0.5f, 0.5f}, {x, 40}, {104, 104},
-                               i % 2 == 0, lbl);
+        Button* b =
+            MakeButton(w, &box->gameObject(), "ButtonLevel" + std::to_string(i),
+                       "Lv." + std::to_string(i + 1), {0.5f, 0.5f}, {x, 40}, {104, 104}, true, lbl);
         lbl->fontSize = 30;
+        // A locked level reads as locked: grey, not a dimmed orange.
+        b->colors.disabled = Color{0.5f, 0.5f, 0.55f, 0.7f};
         Bind(b, [gc, i] { gc->OnClickLevelSelect(i); });
         gc->buttonLevelSelect.push_back(b);
     }
