@@ -24,10 +24,10 @@ struct Mesh {
     void RecalculateBounds();
     // Sets every triangle's colour at once (a body part changing colour).
     void SetColor(Color c);
-    // Adds a triangle whose front (counter-clockwise as seen by a viewer on the outside)
-    // faces `outward`; the winding is fixed up to match.
+    // Adds a triangle whose front faces `outward`; the winding is fixed up to match (fronts
+    // look clockwise on screen in this left-handed space).
     void AddTriangle(Vec3 a, Vec3 b, Vec3 c, Color col, Vec3 outward);
-    // Adds a triangle keeping the given winding: the front is Cross(b - a, c - a).
+    // Adds a triangle keeping the given winding: the front faces along Cross(b - a, c - a).
     void AddTriangle(Vec3 a, Vec3 b, Vec3 c, Color col);
     // Quad a-b-c-d (in order round its edge) facing `outward`.
     void AddQuad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Color col, Vec3 outward);
