@@ -5,6 +5,7 @@
 #include <SDL_ttf.h>
 
 #include <sys/stat.h>
+#include <algorithm>
 #include <list>
 #include <map>
 #include <unordered_map>
@@ -47,6 +48,7 @@ struct SdlRenderBackend::Impl {
     std::unordered_map<std::string, CachedText> texts;
     std::list<std::string> lru;
     static constexpr std::size_t kMaxTexts = 600;
+    std::vector<SDL_Vertex> geometry;  // reused by every DrawTriangles
 
     ~Impl() {
         for (auto& [k, t] : texts)
@@ -176,15 +178,42 @@ void SdlRenderBackend::FillRect(const RectF& r, Color c) {
 void SdlRenderBackend::DrawTriangles(const std::vector<Vertex2D>& vertices,
                                      const std::vector<int>& indices) {
     if (vertices.empty()) return;
-    std::vector<SDL_Vertex> v(vertices.size());
+    std::vector<SDL_Vertex>& v = impl_->geometry;
+    v.resize(vertices.size());
     for (std::size_t i = 0; i < vertices.size(); ++i) {
         v[i].position = {vertices[i].position.x, vertices[i].position.y};
         v[i].color = ToSdl(vertices[i].color);
         v[i].tex_coord = {vertices[i].uv.x, vertices[i].uv.y};
     }
-    SDL_RenderGeometry(impl_->renderer, nullptr, v.data(), static_cast<int>(v.size()),
-                       indices.empty() ? nullptr : indices.data(),
-                       static_cast<int>(indices.size()));
+    // Blending makes the software renderer compose every triangle through a scratch surface;
+    // opaque triangles (most of the 3D scene) do not need it. Runs of opaque and of
+    // translucent triangles go out in their painter's order, each with its own blend mode.
+    auto draw = [&](const SDL_Vertex* first, int count, const int* idx, int nidx, bool opaque) {
+        SDL_SetRenderDrawBlendMode(impl_->renderer,
+                                   opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_RenderGeometry(impl_->renderer, nullptr, first, count, idx, nidx);
+    };
+    if (!indices.empty()) {
+        bool opaque =
+            std::all_of(v.begin(), v.end(), [](const SDL_Vertex& x) { return x.color.a == 255; });
+        draw(v.data(), static_cast<int>(v.size()), indices.data(), static_cast<int>(indices.size()),
+             opaque);
+    } else {
+        const std::size_t tris = v.size() / 3;
+        std::size_t start = 0;
+        auto triOpaque = [&](std::size_t t) {
+            return v[3 * t].color.a == 255 && v[3 * t + 1].color.a == 255 &&
+                   v[3 * t + 2].color.a == 255;
+        };
+        while (start < tris) {
+            bool opaque = triOpaque(start);
+            std::size_t end = start + 1;
+            while (end < tris && triOpaque(end) == opaque) ++end;
+            draw(v.data() + 3 * start, static_cast<int>(3 * (end - start)), nullptr, 0, opaque);
+            start = end;
+        }
+    }
+    SDL_SetRenderDrawBlendMode(impl_->renderer, SDL_BLENDMODE_BLEND);
 }
 
 Vec2 SdlRenderBackend::MeasureText(std::string_view utf8, float pixelSize, bool bold) {

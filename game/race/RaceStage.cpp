@@ -68,6 +68,7 @@ RaceStage BuildRaceStage(World& w) {
     s.cameraController = MakeRaceCamera(w, &s.dummyTarget->transform(), nullptr);
     Camera* result = MakeResultCamera(w, *track);
     result->SetEnabled(true);
+    result->fieldOfView = 56;  // wide enough that the result panels leave the podium in view
     result->gameObject().SetActive(false);  // the result switches cameras by their objects
     s.cameras = {&s.cameraController->gameObject(), &result->gameObject()};
 
