@@ -16,6 +16,7 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Ui.h"
 #include "engine/ui/UiSystem.h"
+#include "support/SceneRig.h"
 
 using namespace engine;
 
@@ -23,40 +24,9 @@ namespace {
 
 constexpr double kFrame = 1.0 / 60.0;
 
-// A World with one scene whose builder the test supplies; pointer and key helpers queue input
-// and run one frame.
-struct Rig {
-    World w;
-    explicit Rig(std::function<void(World&)> build) {
-        w.SetRenderer(std::make_unique<NullRenderBackend>(Vec2{1280, 720}));
-        w.RegisterScene("Ui", [build](World& world, Scene&) { build(world); });
-        w.LoadScene("Ui");
-        Frames(1);
-    }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) w.RunFrame(kFrame);
-    }
-    void Pointer(PointerEvent::Type t, Vec2 p, int id = 0) {
-        w.input().QueuePointer({t, p, id});
-        Frames(1);
-    }
-    void Down(Vec2 p) { Pointer(PointerEvent::Type::Down, p); }
-    void Move(Vec2 p) { Pointer(PointerEvent::Type::Move, p); }
-    void Up(Vec2 p) { Pointer(PointerEvent::Type::Up, p); }
-    void Tap(Vec2 p) {
-        w.input().QueuePointer({PointerEvent::Type::Down, p, 0});
-        w.input().QueuePointer({PointerEvent::Type::Up, p, 0});
-        Frames(1);
-    }
-    void Key(engine::Key k) {
-        w.input().QueueKeyDown(k);
-        w.input().QueueKeyUp(k);
-        Frames(1);
-    }
-    void Type(const std::string& utf8) {
-        w.input().QueueText(utf8);
-        Frames(1);
-    }
+// A World with one scene whose builder the test supplies.
+struct Rig : testing_support::SceneRig {
+    explicit Rig(std::function<void(World&)> build) : SceneRig(std::move(build), "Ui") {}
 };
 
 GameObject* MakeCanvas(World& w, const std::string& name, int order) {

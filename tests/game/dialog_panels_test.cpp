@@ -16,6 +16,7 @@
 #include "game/app/GUIController.h"
 #include "game/app/GUIDialog.h"
 #include "game/app/MultiImageButton.h"
+#include "support/SceneRig.h"
 
 using namespace engine;
 
@@ -23,17 +24,9 @@ namespace {
 
 constexpr double kFrame = 1.0 / 60.0;
 
-struct Rig {
-    World w;
-    explicit Rig(std::function<void(World&)> build) {
-        w.SetRenderer(std::make_unique<NullRenderBackend>(Vec2{1280, 720}));
-        w.RegisterScene("Panels", [build](World& world, Scene&) { build(world); });
-        w.LoadScene("Panels");
-        Frames(1);
-    }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) w.RunFrame(kFrame);
-    }
+// A World with one scene whose builder the test supplies.
+struct Rig : testing_support::SceneRig {
+    explicit Rig(std::function<void(World&)> build) : SceneRig(std::move(build), "Panels") {}
 };
 
 GameObject* Canvas(World& w) {
