@@ -112,6 +112,7 @@ void World::Destroy(GameObject* go) {
     // the object runs any more.
     std::function<void(GameObject*)> mark = [&](GameObject* o) {
         o->destroyPending_ = true;
+        MarkHooksDirty();
         for (auto& c : o->components_) StopRoutinesOf(c.get());
         for (auto& c : o->children_) mark(c.get());
     };
@@ -128,6 +129,7 @@ void World::Destroy(Behaviour* b) {
 
 void World::Retire(Behaviour* b) {
     b->destroyed_ = true;
+    MarkHooksDirty();
     if (b->enableNotified_) {
         b->enableNotified_ = false;
         b->OnDisable();
@@ -233,6 +235,7 @@ void World::NotifyActive(Behaviour* b) {
     const bool shouldRun = active && b->enabled_;
     if (shouldRun && !b->enableNotified_) {
         b->enableNotified_ = true;
+        MarkHooksDirty();
         b->OnEnable();
         if (!b->started_ && !b->wantsStart_) {
             b->wantsStart_ = true;
@@ -240,6 +243,7 @@ void World::NotifyActive(Behaviour* b) {
         }
     } else if (!shouldRun && b->enableNotified_) {
         b->enableNotified_ = false;
+        MarkHooksDirty();
         b->OnDisable();
     }
     if (!active) StopRoutinesOf(b);
@@ -262,6 +266,7 @@ void World::RunPendingStarts() {
             b->wantsStart_ = false;
             if (!b->isActiveAndEnabled()) continue;  // queued again when enabled
             b->started_ = true;
+            MarkHooksDirty();
             b->Start();
         }
     }
@@ -274,6 +279,31 @@ void World::ForEachBehaviour(F&& f) {
         Behaviour* b = behaviours_[i];
         if (b && b->started_ && b->enableNotified_ && !b->go_->destroyPending_) f(b);
     }
+}
+
+// The behaviours a hook runs on, rebuilt only after something changed (a start, an enable, a
+// destroy, or a behaviour found not to override the hook), so a steady frame walks short lists.
+template <class F>
+void World::RunHook(HookList& list, bool Behaviour::*skip, F&& f) {
+    if (list.dirty) {
+        list.items.clear();
+        for (Behaviour* b : behaviours_)
+            if (b && b->started_ && b->enableNotified_ && !b->go_->destroyPending_ && !(b->*skip))
+                list.items.push_back(b);
+        list.dirty = false;
+    }
+    const std::size_t n = list.items.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Behaviour* b = list.items[i];
+        // Something earlier in this pass may have switched it off or destroyed it.
+        if (b->destroyed_ || !b->enableNotified_ || b->go_->destroyPending_) continue;
+        f(b);
+        if (b->*skip) list.dirty = true;
+    }
+}
+
+void World::MarkHooksDirty() {
+    fixedHooks_.dirty = updateHooks_.dirty = lateHooks_.dirty = true;
 }
 
 void World::SetApplicationPause(bool paused) {
@@ -520,9 +550,7 @@ void World::FixedStep() {
     time_.fixedTime += time_.fixedDeltaTime;
     time_.time = time_.fixedTime;
     time_.deltaTime = time_.fixedDeltaTime;
-    ForEachBehaviour([](Behaviour* b) {
-        if (!b->skipFixed_) b->FixedUpdate();
-    });
+    RunHook(fixedHooks_, &Behaviour::skipFixed_, [](Behaviour* b) { b->FixedUpdate(); });
     CheckTriggers();
     time_.inFixedStep = false;
 }
@@ -558,15 +586,11 @@ void World::RunFrame(double realDeltaSeconds) {
     time_.deltaTime = static_cast<float>(gameStep);
 
     RunPendingStarts();
-    ForEachBehaviour([](Behaviour* b) {
-        if (!b->skipUpdate_) b->Update();
-    });
+    RunHook(updateHooks_, &Behaviour::skipUpdate_, [](Behaviour* b) { b->Update(); });
     ResumeRoutines(false);
     tweens_.Update();
     RunPendingStarts();
-    ForEachBehaviour([](Behaviour* b) {
-        if (!b->skipLate_) b->LateUpdate();
-    });
+    RunHook(lateHooks_, &Behaviour::skipLate_, [](Behaviour* b) { b->LateUpdate(); });
 
     if (render_) renderer_->Render(*render_);
 

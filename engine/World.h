@@ -156,6 +156,13 @@ class World {
     void CheckTriggers();
     template <class F>
     void ForEachBehaviour(F&& f);
+    struct HookList {
+        std::vector<Behaviour*> items;
+        bool dirty = true;
+    };
+    template <class F>
+    void RunHook(HookList& list, bool Behaviour::*skip, F&& f);
+    void MarkHooksDirty();
     void ForEachObject(const std::function<bool(GameObject*)>& f) const;
 
     Time time_;
@@ -178,6 +185,7 @@ class World {
     Event<> endOfFrame_;
 
     std::vector<Behaviour*> behaviours_;  // creation order; nullptr once destroyed
+    HookList fixedHooks_, updateHooks_, lateHooks_;
     std::vector<Behaviour*> pendingAwake_;
     std::vector<Behaviour*> pendingStart_;
     std::vector<GameObject*> destroyQueue_;
