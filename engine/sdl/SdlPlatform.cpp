@@ -27,7 +27,7 @@ bool SdlPlatform::Init(const Options& o, World& world, std::string& error) {
         return false;
     }
     videoInit_ = true;
-    std::unique_ptr<SdlRenderBackend> r;
+    std::unique_ptr<RenderBackend> r;
     if (o.headless) {
         r = MakeOffscreenRenderer(o.width, o.height, error);
     } else {

@@ -7,7 +7,7 @@
 namespace engine {
 
 class World;
-class SdlRenderBackend;
+class RenderBackend;
 
 class SdlPlatform {
   public:
@@ -26,12 +26,12 @@ class SdlPlatform {
     bool PumpEvents(World& world);
     // Seconds since the last call; sleeps first to hold the World's target frame rate.
     double PaceFrame(World& world);
-    SdlRenderBackend* renderer() const { return renderer_; }
+    RenderBackend* renderer() const { return renderer_; }
     bool hasWindow() const { return window_ != nullptr; }
 
   private:
     void* window_ = nullptr;
-    SdlRenderBackend* renderer_ = nullptr;  // owned by the World
+    RenderBackend* renderer_ = nullptr;  // owned by the World
     unsigned long long lastCounter_ = 0;
     bool videoInit_ = false;
 };

@@ -10,6 +10,8 @@
 #include <map>
 #include <unordered_map>
 
+#include "engine/sdl/SoftwareRenderBackend.h"
+
 namespace engine {
 
 namespace {
@@ -35,8 +37,7 @@ std::string FindGameFont() {
 }
 
 struct SdlRenderBackend::Impl {
-    SDL_Window* window = nullptr;    // not owned
-    SDL_Surface* surface = nullptr;  // owned when off-screen
+    SDL_Window* window = nullptr;  // not owned
     SDL_Renderer* renderer = nullptr;
     std::string fontPath;
     std::map<std::pair<int, bool>, TTF_Font*> fonts;
@@ -56,7 +57,6 @@ struct SdlRenderBackend::Impl {
         for (auto& [k, f] : fonts)
             if (f) TTF_CloseFont(f);
         if (renderer) SDL_DestroyRenderer(renderer);
-        if (surface) SDL_FreeSurface(surface);
     }
 
     TTF_Font* Font(int px, bool bold) {
@@ -119,22 +119,8 @@ bool InitTtf(std::string& error) {
 }
 }  // namespace
 
-std::unique_ptr<SdlRenderBackend> MakeOffscreenRenderer(int width, int height, std::string& error) {
-    if (!InitTtf(error)) return nullptr;
-    auto impl = std::make_unique<SdlRenderBackend::Impl>();
-    impl->surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
-    if (!impl->surface) {
-        error = std::string("surface: ") + SDL_GetError();
-        return nullptr;
-    }
-    impl->renderer = SDL_CreateSoftwareRenderer(impl->surface);
-    if (!impl->renderer) {
-        error = std::string("software renderer: ") + SDL_GetError();
-        return nullptr;
-    }
-    impl->fontPath = FindGameFont();
-    SDL_SetRenderDrawBlendMode(impl->renderer, SDL_BLENDMODE_BLEND);
-    return std::make_unique<SdlRenderBackend>(std::move(impl));
+std::unique_ptr<RenderBackend> MakeOffscreenRenderer(int width, int height, std::string& error) {
+    return MakeSoftwareRenderer(width, height, error);
 }
 
 std::unique_ptr<SdlRenderBackend> MakeWindowRenderer(SDL_Window* window, std::string& error) {

@@ -1,6 +1,7 @@
 #pragma once
-// The SDL renderer: draws into a window, or into an off-screen surface for screenshots, the
-// share image and picture tests. Text goes through SDL_ttf with a Japanese-capable font.
+// The SDL renderer: draws into a window. Off-screen pictures (screenshots, the share image,
+// picture tests) come from the software backend instead. Text goes through SDL_ttf with a
+// Japanese-capable font.
 #include <memory>
 #include <string>
 
@@ -12,8 +13,9 @@ namespace engine {
 
 class SdlRenderBackend;
 
-// An off-screen renderer of the given size (needs SDL video, which may be the dummy driver).
-std::unique_ptr<SdlRenderBackend> MakeOffscreenRenderer(int width, int height, std::string& error);
+// An off-screen renderer of the given size: the CPU rasteriser of SoftwareRenderBackend.h, which
+// needs no SDL video.
+std::unique_ptr<RenderBackend> MakeOffscreenRenderer(int width, int height, std::string& error);
 // A renderer for an existing window.
 std::unique_ptr<SdlRenderBackend> MakeWindowRenderer(SDL_Window* window, std::string& error);
 
