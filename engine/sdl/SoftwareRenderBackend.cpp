@@ -308,13 +308,6 @@ void SoftwareRenderBackend::Impl::Triangle(const Vertex2D& va, const Vertex2D& v
         return static_cast<std::int32_t>(std::clamp(v, 0.0f, 255.0f * 65536.0f + 65535.0f));
     };
     auto span = [&](int y, int x0, int x1) {
-        x0 = std::max(x0, clipX0);
-        x1 = std::min(x1, clipX1);
-        if (x0 >= x1) return;
-        if (flat) {
-            Span(y, x0, x1, col[0]);
-            return;
-        }
         const float fy = static_cast<float>(y) + 0.5f;
         if (rowsFlat) {
             const float fx = static_cast<float>(x0) + 0.5f;
@@ -347,29 +340,41 @@ void SoftwareRenderBackend::Impl::Triangle(const Vertex2D& va, const Vertex2D& v
         }
     };
 
-    EdgeWalker longEdge, shortEdge;
-    longEdge.Init(a, c, rowTop);
-    int y = rowTop;
-    auto walk = [&](int until) {
-        for (; y < until; ++y) {
-            if (longLeft)
-                span(y, static_cast<int>(std::max<std::int64_t>(longEdge.q, clipX0)),
-                     static_cast<int>(std::min<std::int64_t>(shortEdge.q, clipX1)));
-            else
-                span(y, static_cast<int>(std::max<std::int64_t>(shortEdge.q, clipX0)),
-                     static_cast<int>(std::min<std::int64_t>(longEdge.q, clipX1)));
-            longEdge.Step();
-            shortEdge.Step();
+    // Each row's span goes to `fill` with x0 < x1, already clipped.
+    auto walk = [&](auto&& fill) {
+        EdgeWalker longEdge, shortEdge;
+        EdgeWalker& left = longLeft ? longEdge : shortEdge;
+        EdgeWalker& right = longLeft ? shortEdge : longEdge;
+        longEdge.Init(a, c, rowTop);
+        int y = rowTop;
+        auto rows = [&](int until) {
+            for (; y < until; ++y) {
+                const int x0 = static_cast<int>(std::max<std::int64_t>(left.q, clipX0));
+                const int x1 = static_cast<int>(std::min<std::int64_t>(right.q, clipX1));
+                if (x0 < x1) fill(y, x0, x1);
+                longEdge.Step();
+                shortEdge.Step();
+            }
+        };
+        if (y < rowMid) {
+            shortEdge.Init(a, b, y);
+            rows(rowMid);
+        }
+        if (y < rowEnd) {
+            shortEdge.Init(b, c, y);
+            rows(rowEnd);
         }
     };
-    if (y < rowMid) {
-        shortEdge.Init(a, b, y);
-        walk(rowMid);
-    }
-    if (y < rowEnd) {
-        shortEdge.Init(b, c, y);
-        walk(rowEnd);
-    }
+    // Flat colours, most of the scene, take the short way.
+    const std::uint32_t flatColor = col[0];
+    if (flat && opaque)
+        walk([&](int y, int x0, int x1) { FillPixels(Row(y) + x0, x1 - x0, flatColor); });
+    else if (flat)
+        walk([&](int y, int x0, int x1) {
+            BlendPixels(Row(y) + x0, x1 - x0, flatColor, flatColor >> 24);
+        });
+    else
+        walk(span);
 }
 
 SoftwareRenderBackend::SoftwareRenderBackend(int width, int height, std::string fontPath)
