@@ -1,14 +1,13 @@
 #include "engine/sdl/SdlRenderBackend.h"
 
+#include "engine/sdl/TextCache.h"
+
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
 #include <sys/stat.h>
 #include <algorithm>
-#include <list>
-#include <map>
-#include <unordered_map>
 
 #include "engine/sdl/SoftwareRenderBackend.h"
 
@@ -39,92 +38,45 @@ std::string FindGameFont() {
 struct SdlRenderBackend::Impl {
     SDL_Window* window = nullptr;  // not owned
     SDL_Renderer* renderer = nullptr;
-    std::string fontPath;
-    std::map<std::pair<int, bool>, TTF_Font*> fonts;
+    // A white text texture, tinted when drawn.
     struct CachedText {
         SDL_Texture* tex = nullptr;
         int w = 0, h = 0;
-        std::list<std::string>::iterator lru;
+        CachedText() = default;
+        CachedText(CachedText&& o) noexcept : tex(std::exchange(o.tex, nullptr)), w(o.w), h(o.h) {}
+        CachedText& operator=(CachedText&&) = delete;
+        ~CachedText() {
+            if (tex) SDL_DestroyTexture(tex);
+        }
     };
-    std::unordered_map<std::string, CachedText> texts;
-    std::list<std::string> lru;
-    static constexpr std::size_t kMaxTexts = 600;
+    TextCache<CachedText> texts;
     std::vector<SDL_Vertex> geometry;  // reused by every DrawTriangles
 
     ~Impl() {
-        for (auto& [k, t] : texts)
-            if (t.tex) SDL_DestroyTexture(t.tex);
-        for (auto& [k, f] : fonts)
-            if (f) TTF_CloseFont(f);
+        texts.Clear();
         if (renderer) SDL_DestroyRenderer(renderer);
     }
 
-    TTF_Font* Font(int px, bool bold) {
-        auto key = std::make_pair(px, bold);
-        auto it = fonts.find(key);
-        if (it != fonts.end()) return it->second;
-        TTF_Font* f = fontPath.empty() ? nullptr : TTF_OpenFont(fontPath.c_str(), px);
-        if (f && bold) TTF_SetFontStyle(f, TTF_STYLE_BOLD);
-        fonts[key] = f;
-        return f;
-    }
-
     CachedText* Text(std::string_view utf8, int px, bool bold, int wrap) {
-        std::string key = std::to_string(px) + (bold ? "b" : "r") + std::to_string(wrap) + ":" +
-                          std::string(utf8);
-        auto it = texts.find(key);
-        if (it != texts.end()) {
-            lru.splice(lru.begin(), lru, it->second.lru);
-            return &it->second;
-        }
-        TTF_Font* f = Font(px, bold);
-        if (!f) return nullptr;
-        std::string s(utf8);
-        SDL_Surface* surf = TTF_RenderUTF8_Blended_Wrapped(
-            f, s.c_str(), SDL_Color{255, 255, 255, 255}, static_cast<Uint32>(std::max(wrap, 0)));
-        if (!surf) return nullptr;
-        SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer, surf);
-        CachedText ct;
-        ct.tex = tex;
-        ct.w = surf->w;
-        ct.h = surf->h;
-        SDL_FreeSurface(surf);
-        if (!tex) return nullptr;
-        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-        lru.push_front(key);
-        ct.lru = lru.begin();
-        auto [pos, ok] = texts.emplace(key, ct);
-        while (texts.size() > kMaxTexts) {
-            auto old = texts.find(lru.back());
-            if (old != texts.end()) {
-                SDL_DestroyTexture(old->second.tex);
-                texts.erase(old);
-            }
-            lru.pop_back();
-        }
-        return &pos->second;
+        return texts.Get(utf8, px, bold, wrap, [this](SDL_Surface* surf, CachedText& ct) {
+            ct.tex = SDL_CreateTextureFromSurface(renderer, surf);
+            ct.w = surf->w;
+            ct.h = surf->h;
+            if (ct.tex) SDL_SetTextureBlendMode(ct.tex, SDL_BLENDMODE_BLEND);
+            return ct.tex != nullptr;
+        });
     }
 };
 
 SdlRenderBackend::SdlRenderBackend(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 SdlRenderBackend::~SdlRenderBackend() = default;
 
-namespace {
-bool InitTtf(std::string& error) {
-    if (!TTF_WasInit() && TTF_Init() != 0) {
-        error = std::string("SDL_ttf: ") + TTF_GetError();
-        return false;
-    }
-    return true;
-}
-}  // namespace
-
 std::unique_ptr<RenderBackend> MakeOffscreenRenderer(int width, int height, std::string& error) {
     return MakeSoftwareRenderer(width, height, error);
 }
 
 std::unique_ptr<SdlRenderBackend> MakeWindowRenderer(SDL_Window* window, std::string& error) {
-    if (!InitTtf(error)) return nullptr;
+    if (!StartTextRendering(error)) return nullptr;
     auto impl = std::make_unique<SdlRenderBackend::Impl>();
     impl->window = window;
     impl->renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
@@ -133,13 +85,9 @@ std::unique_ptr<SdlRenderBackend> MakeWindowRenderer(SDL_Window* window, std::st
         error = std::string("renderer: ") + SDL_GetError();
         return nullptr;
     }
-    impl->fontPath = FindGameFont();
+    impl->texts.fontPath = FindGameFont();
     SDL_SetRenderDrawBlendMode(impl->renderer, SDL_BLENDMODE_BLEND);
     return std::make_unique<SdlRenderBackend>(std::move(impl));
-}
-
-bool SdlRenderBackend::fontLoaded() const {
-    return !impl_->fontPath.empty();
 }
 
 Vec2 SdlRenderBackend::OutputSize() const {
@@ -213,17 +161,12 @@ void SdlRenderBackend::DrawText(std::string_view utf8, const RectF& box, float p
     int px = static_cast<int>(pixelSize + 0.5f);
     auto* t = impl_->Text(utf8, px, bold, static_cast<int>(box.w));
     if (!t) return;
-    int a = static_cast<int>(align);
-    float x = box.x, y = box.y;
-    int col = a % 3, row = a / 3;
-    if (col == 1) x = box.x + (box.w - t->w) * 0.5f;
-    if (col == 2) x = box.x + box.w - t->w;
-    if (row == 1) y = box.y + (box.h - t->h) * 0.5f;
-    if (row == 2) y = box.y + box.h - t->h;
+    const Vec2 at =
+        AlignedTextOrigin(box, static_cast<float>(t->w), static_cast<float>(t->h), align);
     SDL_Color s = ToSdl(c);
     SDL_SetTextureColorMod(t->tex, s.r, s.g, s.b);
     SDL_SetTextureAlphaMod(t->tex, s.a);
-    SDL_FRect dst{std::floor(x), std::floor(y), static_cast<float>(t->w), static_cast<float>(t->h)};
+    SDL_FRect dst{at.x, at.y, static_cast<float>(t->w), static_cast<float>(t->h)};
     SDL_RenderCopyF(impl_->renderer, t->tex, nullptr, &dst);
 }
 

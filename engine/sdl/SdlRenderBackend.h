@@ -35,7 +35,6 @@ class SdlRenderBackend : public RenderBackend {
     void SetClip(const RectF* clip) override;
     void Present() override;
     bool ReadPixels(RgbaImage& out) override;
-    bool fontLoaded() const;
 
   private:
     std::unique_ptr<Impl> impl_;

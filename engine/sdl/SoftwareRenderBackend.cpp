@@ -1,5 +1,7 @@
 #include "engine/sdl/SoftwareRenderBackend.h"
 
+#include "engine/sdl/TextCache.h"
+
 #include <SDL.h>
 #include <SDL_ttf.h>
 
@@ -7,9 +9,6 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <list>
-#include <map>
-#include <unordered_map>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -161,22 +160,12 @@ struct SoftwareRenderBackend::Impl {
     std::vector<std::uint32_t> pixels;
     int clipX0 = 0, clipY0 = 0, clipX1 = 0, clipY1 = 0;  // half-open
 
-    std::string fontPath;
-    std::map<std::pair<int, bool>, TTF_Font*> fonts;
+    // One coverage byte a pixel, blended in with the colour asked for.
     struct CachedText {
-        std::vector<std::uint8_t> coverage;  // one byte a pixel, w * h
+        std::vector<std::uint8_t> coverage;
         int w = 0, h = 0;
-        std::list<std::string>::iterator lru;
     };
-    std::unordered_map<std::string, CachedText> texts;
-    std::list<std::string> lru;
-    static constexpr std::size_t kMaxTexts = 600;
-    std::string key;  // reused to look texts up without allocating
-
-    ~Impl() {
-        for (auto& [k, f] : fonts)
-            if (f) TTF_CloseFont(f);
-    }
+    TextCache<CachedText> texts;
 
     std::uint32_t* Row(int y) { return pixels.data() + static_cast<std::size_t>(y) * width; }
 
@@ -188,59 +177,25 @@ struct SoftwareRenderBackend::Impl {
             BlendPixels(Row(y) + x0, x1 - x0, rgba, a);
     }
 
-    TTF_Font* Font(int px, bool bold) {
-        auto k = std::make_pair(px, bold);
-        auto it = fonts.find(k);
-        if (it != fonts.end()) return it->second;
-        TTF_Font* f = fontPath.empty() ? nullptr : TTF_OpenFont(fontPath.c_str(), px);
-        if (f && bold) TTF_SetFontStyle(f, TTF_STYLE_BOLD);
-        fonts[k] = f;
-        return f;
-    }
-
     // Rendered as the SDL_Renderer backend renders it, so both lay text out alike.
     CachedText* Text(std::string_view utf8, int px, bool bold, int wrap) {
-        key.clear();
-        key += std::to_string(px);
-        key += bold ? 'b' : 'r';
-        key += std::to_string(wrap);
-        key += ':';
-        key += utf8;
-        auto it = texts.find(key);
-        if (it != texts.end()) {
-            lru.splice(lru.begin(), lru, it->second.lru);
-            return &it->second;
-        }
-        TTF_Font* f = Font(px, bold);
-        if (!f) return nullptr;
-        std::string s(utf8);
-        SDL_Surface* surf = TTF_RenderUTF8_Blended_Wrapped(
-            f, s.c_str(), SDL_Color{255, 255, 255, 255}, static_cast<Uint32>(std::max(wrap, 0)));
-        if (!surf) return nullptr;
-        CachedText ct;
-        ct.w = surf->w;
-        ct.h = surf->h;
-        ct.coverage.resize(static_cast<std::size_t>(ct.w) * ct.h);
-        SDL_LockSurface(surf);
-        const SDL_PixelFormat* fmt = surf->format;
-        for (int y = 0; y < ct.h; ++y) {
-            const auto* row =
-                reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surf->pixels) +
-                                                static_cast<std::size_t>(y) * surf->pitch);
-            for (int x = 0; x < ct.w; ++x)
-                ct.coverage[static_cast<std::size_t>(y) * ct.w + x] =
-                    static_cast<std::uint8_t>((row[x] & fmt->Amask) >> fmt->Ashift);
-        }
-        SDL_UnlockSurface(surf);
-        SDL_FreeSurface(surf);
-        lru.push_front(key);
-        ct.lru = lru.begin();
-        auto [pos, ok] = texts.emplace(key, std::move(ct));
-        while (texts.size() > kMaxTexts) {
-            texts.erase(lru.back());
-            lru.pop_back();
-        }
-        return &pos->second;
+        return texts.Get(utf8, px, bold, wrap, [](SDL_Surface* surf, CachedText& ct) {
+            ct.w = surf->w;
+            ct.h = surf->h;
+            ct.coverage.resize(static_cast<std::size_t>(ct.w) * ct.h);
+            SDL_LockSurface(surf);
+            const SDL_PixelFormat* fmt = surf->format;
+            for (int y = 0; y < ct.h; ++y) {
+                const auto* row =
+                    reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surf->pixels) +
+                                                    static_cast<std::size_t>(y) * surf->pitch);
+                for (int x = 0; x < ct.w; ++x)
+                    ct.coverage[static_cast<std::size_t>(y) * ct.w + x] =
+                        static_cast<std::uint8_t>((row[x] & fmt->Amask) >> fmt->Ashift);
+            }
+            SDL_UnlockSurface(surf);
+            return true;
+        });
     }
 
     void Triangle(const Vertex2D& va, const Vertex2D& vb, const Vertex2D& vc, std::uint32_t ca,
@@ -383,7 +338,7 @@ SoftwareRenderBackend::SoftwareRenderBackend(int width, int height, std::string 
     impl_->height = std::max(height, 0);
     // Zeroed like a fresh SDL surface: black and fully transparent until cleared.
     impl_->pixels.assign(static_cast<std::size_t>(impl_->width) * impl_->height, 0);
-    impl_->fontPath = std::move(fontPath);
+    impl_->texts.fontPath = std::move(fontPath);
     SetClip(nullptr);
 }
 
@@ -444,16 +399,11 @@ void SoftwareRenderBackend::DrawText(std::string_view utf8, const RectF& box, fl
     auto* t = impl_->Text(utf8, px, bold, static_cast<int>(box.w));
     if (!t) return;
     // Placed as SdlRenderBackend::DrawText places it.
-    const int a = static_cast<int>(align);
-    float x = box.x, y = box.y;
-    const int col = a % 3, row = a / 3;
-    if (col == 1) x = box.x + (box.w - t->w) * 0.5f;
-    if (col == 2) x = box.x + box.w - t->w;
-    if (row == 1) y = box.y + (box.h - t->h) * 0.5f;
-    if (row == 2) y = box.y + box.h - t->h;
-    if (!std::isfinite(x) || !std::isfinite(y)) return;
-    const float fx = std::clamp(std::floor(x), -kMaxCoord, kMaxCoord);
-    const float fy = std::clamp(std::floor(y), -kMaxCoord, kMaxCoord);
+    const Vec2 at =
+        AlignedTextOrigin(box, static_cast<float>(t->w), static_cast<float>(t->h), align);
+    if (!std::isfinite(at.x) || !std::isfinite(at.y)) return;
+    const float fx = std::clamp(at.x, -kMaxCoord, kMaxCoord);
+    const float fy = std::clamp(at.y, -kMaxCoord, kMaxCoord);
     const int ox = static_cast<int>(fx), oy = static_cast<int>(fy);
     Impl& m = *impl_;
     const int x0 = std::max(ox, m.clipX0), x1 = std::min(ox + t->w, m.clipX1);
@@ -507,10 +457,7 @@ bool SoftwareRenderBackend::ReadPixels(RgbaImage& out) {
 
 std::unique_ptr<SoftwareRenderBackend> MakeSoftwareRenderer(int width, int height,
                                                             std::string& error) {
-    if (!TTF_WasInit() && TTF_Init() != 0) {
-        error = std::string("SDL_ttf: ") + TTF_GetError();
-        return nullptr;
-    }
+    if (!StartTextRendering(error)) return nullptr;
     return std::make_unique<SoftwareRenderBackend>(width, height, FindGameFont());
 }
 
