@@ -5,16 +5,22 @@
 #include "game/app/AppManager.h"
 #include "game/app/DialogBaseController.h"
 
-void ControllerBase::Awake() {
+bool DestroyIfLaunching(engine::Behaviour& screen) {
     // A screen loaded together with the bootstrap scene in development never runs.
     if (!AppManager::Instance) {
-        world().Destroy(&gameObject());
-        return;
+        screen.world().Destroy(&screen.gameObject());
+        return true;
     }
     if (AppManager::currentGamePhase == GamePhase::Launch) {
-        Log("Now Launch .... Destroy this");
-        world().Destroy(&gameObject());
+        screen.Log("Now Launch .... Destroy this");
+        screen.world().Destroy(&screen.gameObject());
+        return true;
     }
+    return false;
+}
+
+void ControllerBase::Awake() {
+    DestroyIfLaunching(*this);
 }
 
 void ControllerBase::Start() {

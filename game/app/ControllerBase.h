@@ -16,6 +16,10 @@ class CanvasGroup;
 class GraphicRaycaster;
 }  // namespace engine
 
+// Destroys a screen controller's object while the app is still launching (or has no
+// application manager); true when it did.
+bool DestroyIfLaunching(engine::Behaviour& screen);
+
 class ControllerBase : public engine::Behaviour {
   public:
     static constexpr float TimeForHideAtUI = 0.4f;

@@ -8,6 +8,7 @@
 #include "engine/ui/Ui.h"
 #include "game/ads/AdsManager.h"
 #include "game/app/AppManager.h"
+#include "game/app/ControllerBase.h"
 #include "game/app/SoundManager.h"
 #include "game/app/TextFormat.h"
 #include "game/profile/DataManager.h"
@@ -39,11 +40,7 @@ CharaController* GameController::PlayerRunner() const {
 }
 
 void GameController::Awake() {
-    // A race scene loaded beside the bootstrap scene in development never runs.
-    if (!AppManager::Instance || AppManager::currentGamePhase == GamePhase::Launch) {
-        if (AppManager::Instance) Log("Now Launch .... Destroy this");
-        world().Destroy(&gameObject());
-    }
+    DestroyIfLaunching(*this);
 }
 
 // ---------------------------------------------------------------- set-up

@@ -8,19 +8,8 @@
 
 using namespace engine;
 
-void TitleController::Awake() {
-    // A screen loaded together with the bootstrap scene in development never runs.
-    if (!AppManager::Instance) {
-        world().Destroy(&gameObject());
-        return;
-    }
-    if (AppManager::currentGamePhase == GamePhase::Launch) {
-        Log("Now Launch .... Destroy this");
-        world().Destroy(&gameObject());
-    }
-}
-
 void TitleController::Start() {
+    ControllerBase::Start();
     AppManager::currentGamePhase = GamePhase::Title;
     world().SetTimeScale(1);
 }
