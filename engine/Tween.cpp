@@ -81,7 +81,7 @@ TweenRef& TweenRef::SetOwner(std::weak_ptr<const void> owner) {
     return *this;
 }
 
-int Tweens::DelayedCall(float delaySeconds, std::function<void()> fn, bool realtime) {
+TweenRef Tweens::DelayedCall(float delaySeconds, std::function<void()> fn, bool realtime) {
     Tween t;
     t.id = ++nextId_;
     t.isCall = true;
@@ -90,7 +90,7 @@ int Tweens::DelayedCall(float delaySeconds, std::function<void()> fn, bool realt
     t.delay = delaySeconds;
     t.onComplete = std::move(fn);
     tweens_.push_back(std::move(t));
-    return nextId_;
+    return TweenRef(this, nextId_);
 }
 
 TweenRef Tweens::Value(float from, float to, float duration, std::function<void(float)> onUpdate) {

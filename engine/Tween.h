@@ -48,7 +48,8 @@ class TweenRef {
 class Tweens {
   public:
     explicit Tweens(const Time& time) : time_(time) {}
-    int DelayedCall(float delaySeconds, std::function<void()> fn, bool realtime = false);
+    // Returns a handle, so a call can be tied to an owner like any tween (it converts to its id).
+    TweenRef DelayedCall(float delaySeconds, std::function<void()> fn, bool realtime = false);
     TweenRef Value(float from, float to, float duration, std::function<void(float)> onUpdate);
     void Cancel(int id);
     bool IsTweening(int id) const;

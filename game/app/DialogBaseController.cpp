@@ -122,12 +122,13 @@ void DialogBaseController::HideDialogNoFadeOut() {
     auto life = gameObject().lifeToken();
     Track(world()
               .tweens()
-              .Value(0, 1, 0.01f, [](float) {})
-              .SetRealtime()
-              .SetOwner(life)
-              .OnComplete([this] {
-                  if (callbackHidden) callbackHidden();
-              }));
+              .DelayedCall(
+                  0.01f,
+                  [this] {
+                      if (callbackHidden) callbackHidden();
+                  },
+                  true)
+              .SetOwner(life));
 }
 
 void DialogBaseController::HideDialogNoAnimeWithDelay(float delay) {
@@ -137,13 +138,14 @@ void DialogBaseController::HideDialogNoAnimeWithDelay(float delay) {
     auto life = gameObject().lifeToken();
     Track(world()
               .tweens()
-              .Value(0, 1, delay, [](float) {})
-              .SetRealtime()
-              .SetOwner(life)
-              .OnComplete([this] {
-                  DeactivateAll();
-                  if (callbackHidden) callbackHidden();
-              }));
+              .DelayedCall(
+                  delay,
+                  [this] {
+                      DeactivateAll();
+                      if (callbackHidden) callbackHidden();
+                  },
+                  true)
+              .SetOwner(life));
 }
 
 void DialogBaseController::DoStartDialog() {
