@@ -71,24 +71,28 @@ void GameController::Start() {
     int k = dm.NumOfTimeAttackDataCleared();
     if (k < static_cast<int>(buttonLevelSelect.size()) && dm.tutorialMode <= 3 &&
         objTutorialArrow_Select) {
-        auto life = gameObject().lifeToken();
-        world().tweens().DelayedCall(0.2f, [this, k, life] {
-            if (life.expired()) return;
-            auto* arrow = objTutorialArrow_Select->GetComponent<RectTransform>();
-            auto* rt = buttonLevelSelect[static_cast<std::size_t>(k)]
-                           ->gameObject()
-                           .GetComponent<RectTransform>();
-            if (!arrow || !rt) return;
-            arrow->anchoredPosition.x = rt->anchoredPosition.x;
-            objTutorialArrow_Select->SetActive(true);
-            char buf[160];
-            std::snprintf(buf, sizeof buf,
-                          "rt.name:%s rt.anchoredPosition.x:%g rtArrow.anchoredPosition.y:%g",
-                          rt->gameObject().name().c_str(),
-                          static_cast<double>(rt->anchoredPosition.x),
-                          static_cast<double>(arrow->anchoredPosition.y));
-            Log(buf);
-        });
+        world()
+            .tweens()
+            .DelayedCall(
+                0.2f,
+                [this, k] {
+                    auto* arrow = objTutorialArrow_Select->GetComponent<RectTransform>();
+                    auto* rt = buttonLevelSelect[static_cast<std::size_t>(k)]
+                                   ->gameObject()
+                                   .GetComponent<RectTransform>();
+                    if (!arrow || !rt) return;
+                    arrow->anchoredPosition.x = rt->anchoredPosition.x;
+                    objTutorialArrow_Select->SetActive(true);
+                    char buf[160];
+                    std::snprintf(
+                        buf, sizeof buf,
+                        "rt.name:%s rt.anchoredPosition.x:%g rtArrow.anchoredPosition.y:%g",
+                        rt->gameObject().name().c_str(),
+                        static_cast<double>(rt->anchoredPosition.x),
+                        static_cast<double>(arrow->anchoredPosition.y));
+                    Log(buf);
+                })
+            .SetOwner(gameObject().lifeToken());
     }
 
     Log("PlayerSelectNum : " + std::to_string(playerSelectNum));
@@ -550,11 +554,14 @@ void GameController::OnClickRewardButton() {
         });
         return;
     }
-    world().tweens().DelayedCall(0.5f, [this, life] {
-        if (life.expired()) return;
-        if (AdsManager::Instance) AdsManager::Instance->ShowNotReadyVideoMessage();
-        isLockedRewardBtn = false;
-    });
+    world()
+        .tweens()
+        .DelayedCall(0.5f,
+                     [this] {
+                         if (AdsManager::Instance) AdsManager::Instance->ShowNotReadyVideoMessage();
+                         isLockedRewardBtn = false;
+                     })
+        .SetOwner(life);
 }
 
 void GameController::LeaveTo(const char* scene, bool backSound) {
