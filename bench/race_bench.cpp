@@ -1,6 +1,7 @@
 // Headless race throughput and allocations. Prints a balance table, then full simulated races
-// per second on one core and heap allocations per fixed step once the race is running (counted
-// in this binary through a replaced global operator new).
+// per second on one core (the simulator on the rules alone, and the same race on the race
+// scene's behaviours in a World) and heap allocations per fixed step once the race is running
+// (counted in this binary through a replaced global operator new).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -9,6 +10,7 @@
 #include <new>
 
 #include "game/race/RaceSimulator.h"
+#include "game/race/WorldRaceSimulator.h"
 
 namespace {
 std::atomic<long long> gAllocations{0};
@@ -71,7 +73,7 @@ RaceSetup BenchSetup(std::uint64_t seed, int level) {
     return s;
 }
 
-// One full race: build, countdown, run until all four have finished.
+// One full race on the rules alone: set-up, countdown, run until all four have finished.
 void BM_FullRace(benchmark::State& state) {
     const int level = static_cast<int>(state.range(0));
     std::uint64_t seed = 1;
@@ -96,8 +98,7 @@ void BM_FullRaceFrames(benchmark::State& state) {
     for (auto _ : state) {
         RaceSetup s = BenchSetup(seed++, 3);
         s.frameSeconds = frameSeconds;
-        RaceSimulator sim(s);
-        RaceResult r = sim.Run();
+        RaceResult r = RaceSimulator(s).Run();
         benchmark::DoNotOptimize(r.positionHash);
     }
     state.counters["races/s"] =
@@ -105,7 +106,40 @@ void BM_FullRaceFrames(benchmark::State& state) {
 }
 BENCHMARK(BM_FullRaceFrames)->Arg(60)->Arg(50)->Arg(25)->Arg(10)->Unit(benchmark::kMicrosecond);
 
-// Heap allocations per fixed step while the race runs (set-up excluded).
+// The same race run by the race scene's behaviours in a World, for comparison.
+void BM_WorldRace(benchmark::State& state) {
+    const WorldRaceOptions options{.finishTrigger = state.range(0) != 0};
+    std::uint64_t seed = 1;
+    for (auto _ : state) {
+        RaceResult r = WorldRaceSimulator(BenchSetup(seed++, 3), options).Run();
+        benchmark::DoNotOptimize(r.positionHash);
+    }
+    state.counters["races/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_WorldRace)->ArgName("trigger")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Heap allocations per fixed step while the race runs (set-up and countdown excluded).
+template <class Sim>
+void CountAllocationsPerStep(Sim& sim, long long& allocations, long& steps) {
+    sim.Build();
+    while (!sim.started() && sim.StepFrame()) {
+    }
+    const long steps0 = sim.fixedSteps();
+    const long long a0 = gAllocations.load();
+    while (sim.StepFrame()) {
+    }
+    allocations += gAllocations.load() - a0;
+    steps += sim.fixedSteps() - steps0;
+}
+
+void ReportAllocations(benchmark::State& state, long long allocations, long steps) {
+    state.counters["allocs/step"] =
+        steps ? static_cast<double>(allocations) / static_cast<double>(steps) : 0.0;
+    state.counters["allocs/race"] =
+        static_cast<double>(allocations) / static_cast<double>(state.iterations());
+}
+
 void BM_AllocationsPerFixedStep(benchmark::State& state) {
     const int level = static_cast<int>(state.range(0));
     std::uint64_t seed = 100;
@@ -113,63 +147,32 @@ void BM_AllocationsPerFixedStep(benchmark::State& state) {
     long steps = 0;
     for (auto _ : state) {
         RaceSimulator sim(BenchSetup(seed++, level));
-        sim.Build();
-        while (!sim.started() && sim.StepFrame()) {
-        }
-        const long steps0 = sim.fixedSteps();
-        const long long a0 = gAllocations.load();
-        while (sim.StepFrame()) {
-        }
-        allocations += gAllocations.load() - a0;
-        steps += sim.fixedSteps() - steps0;
+        CountAllocationsPerStep(sim, allocations, steps);
     }
-    state.counters["allocs/step"] =
-        steps ? static_cast<double>(allocations) / static_cast<double>(steps) : 0.0;
-    state.counters["steps"] = static_cast<double>(steps);
+    ReportAllocations(state, allocations, steps);
 }
-BENCHMARK(BM_AllocationsPerFixedStep)->Arg(0)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AllocationsPerFixedStep)->Arg(0)->Arg(3)->Arg(6)->Unit(benchmark::kMicrosecond);
 
-// The same with the race scene's finish: runner boxes entering a trigger box. The engine keeps a
-// node per overlap that begins, so a race allocates about once per runner at the line.
-void BM_AllocationsPerFixedStepWithTrigger(benchmark::State& state) {
+// The behaviours in a World allocate nothing per step either; with the race scene's trigger
+// finish the engine keeps a node per overlap that begins, about once per runner at the line.
+void BM_AllocationsPerFixedStepInWorld(benchmark::State& state) {
+    const WorldRaceOptions options{.finishTrigger = state.range(0) != 0};
     std::uint64_t seed = 100;
     long long allocations = 0;
     long steps = 0;
     for (auto _ : state) {
-        RaceSetup s = BenchSetup(seed++, 3);
-        s.finishTrigger = true;
-        RaceSimulator sim(s);
-        sim.Build();
-        while (!sim.started() && sim.StepFrame()) {
-        }
-        const long steps0 = sim.fixedSteps();
-        const long long a0 = gAllocations.load();
-        while (sim.StepFrame()) {
-        }
-        allocations += gAllocations.load() - a0;
-        steps += sim.fixedSteps() - steps0;
+        WorldRaceSimulator sim(BenchSetup(seed++, 3), options);
+        CountAllocationsPerStep(sim, allocations, steps);
     }
-    state.counters["allocs/step"] =
-        steps ? static_cast<double>(allocations) / static_cast<double>(steps) : 0.0;
-    state.counters["allocs/race"] =
-        static_cast<double>(allocations) / static_cast<double>(state.iterations());
+    ReportAllocations(state, allocations, steps);
 }
-BENCHMARK(BM_AllocationsPerFixedStepWithTrigger)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AllocationsPerFixedStepInWorld)
+    ->ArgName("trigger")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond);
 
-void BM_FullRaceWithTrigger(benchmark::State& state) {
-    std::uint64_t seed = 1;
-    for (auto _ : state) {
-        RaceSetup s = BenchSetup(seed++, 3);
-        s.finishTrigger = true;
-        RaceResult r = RaceSimulator(s).Run();
-        benchmark::DoNotOptimize(r.positionHash);
-    }
-    state.counters["races/s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-}
-BENCHMARK(BM_FullRaceWithTrigger)->Unit(benchmark::kMicrosecond);
-
-// Building the world and its four runners, without racing.
+// Setting a race up without running it.
 void BM_BuildOnly(benchmark::State& state) {
     std::uint64_t seed = 1;
     for (auto _ : state) {

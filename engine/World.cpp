@@ -12,9 +12,7 @@
 
 namespace engine {
 
-namespace {
-constexpr int kMaxFixedStepsPerFrame = 20;
-}
+namespace {}
 
 World::World()
     : ui_(std::make_unique<UiSystem>(*this)),
@@ -546,25 +544,14 @@ void World::CheckTriggers() {
 // ---- the frame
 
 void World::FixedStep() {
-    time_.inFixedStep = true;
-    time_.fixedTime += time_.fixedDeltaTime;
-    time_.time = time_.fixedTime;
-    time_.deltaTime = time_.fixedDeltaTime;
+    time_.BeginFixedStep();
     RunHook(fixedHooks_, &Behaviour::skipFixed_, [](Behaviour* b) { b->FixedUpdate(); });
     CheckTriggers();
-    time_.inFixedStep = false;
+    time_.EndFixedStep();
 }
 
 void World::RunFrame(double realDeltaSeconds) {
-    if (realDeltaSeconds < 0) realDeltaSeconds = 0;
-    ++time_.frameCount;
-    time_.unscaledDeltaTime = static_cast<float>(realDeltaSeconds);
-    time_.unscaledTime += realDeltaSeconds;
-    const double gameStep =
-        std::min(realDeltaSeconds, static_cast<double>(Time::kMaximumDeltaTime)) * time_.timeScale;
-    time_.frameTime += gameStep;
-    time_.time = time_.frameTime;
-    time_.deltaTime = static_cast<float>(gameStep);
+    time_.BeginFrame(realDeltaSeconds);
 
     ProcessSceneOps();
     RunPendingStarts();
@@ -574,16 +561,12 @@ void World::RunFrame(double realDeltaSeconds) {
     if (http_) http_->Poll();
 
     int steps = 0;
-    while (time_.fixedTime + time_.fixedDeltaTime <= time_.frameTime + 1e-9 &&
-           steps < kMaxFixedStepsPerFrame) {
+    while (time_.FixedStepDue(steps)) {
         FixedStep();
         ++steps;
         RunPendingStarts();
     }
-    if (steps == kMaxFixedStepsPerFrame)
-        time_.fixedTime = std::max(time_.fixedTime, time_.frameTime - time_.fixedDeltaTime);
-    time_.time = time_.frameTime;
-    time_.deltaTime = static_cast<float>(gameStep);
+    time_.EndFixedSteps(steps);
 
     RunPendingStarts();
     RunHook(updateHooks_, &Behaviour::skipUpdate_, [](Behaviour* b) { b->Update(); });

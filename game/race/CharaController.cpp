@@ -1,16 +1,15 @@
 #include "game/race/CharaController.h"
 
-#include <algorithm>
-
 #include "engine/Animator.h"
 #include "engine/World.h"
 #include "game/profile/DataManager.h"
 #include "game/race/EnemyAIScript.h"
+#include "game/race/PlayerInputScript.h"
 
 void CharaController::Start() {
     // Runs after the creating code has set the statistics, so stamina starts full.
     myTransform = &transform();
-    myHp = maxHp = Hp * 100.0f;
+    FillStamina();
     pis = gameObject().GetComponent<PlayerInputScript>();
 }
 
@@ -24,34 +23,20 @@ void CharaController::SetPlayerParameter() {
                        dm->GetCharaParameter(c, ParameterType::HP));
 }
 
-void CharaController::SetPlayerParameter(int p0, int p1, int p2, int p3) {
-    maxSpeed = static_cast<float>(p0) / 100.0f;
-    maxSpeedPlus = (static_cast<float>(p0) * 0.2f) / 100.0f;
-    acceleration = static_cast<float>(p1) / 100.0f;
-    deceleration = static_cast<float>(p2) / 100.0f;
-    Hp = static_cast<float>(p3) / 100.0f;
-}
-
 void CharaController::RaceStart() {
-    mySpeed = startValue + 1.3f * static_cast<float>(minSpeed);
-    isStarted = true;
-    startTime = Now();
+    StartRunning(Now());
 }
 
 void CharaController::ButtonTapSuccese() {
-    if (!isStarted || isGoal) return;
-    const float df = world().time().fixedDeltaTime;
-    mySpeed += df * (acceleration / 5.0f + 2.5f) * 3.0f;
+    TapSuccess(world().time().fixedDeltaTime);
 }
 
 void CharaController::ButtonTapMiss() {
-    if (!isStarted || isGoal) return;
-    mySpeed -= 10.0f * world().time().fixedDeltaTime;
+    TapMiss(world().time().fixedDeltaTime);
 }
 
 void CharaController::Goal(int result) {
-    resultNum = result;
-    isGoal = true;
+    Finish(result);
     if (isPlayer && onPlayerGoal) onPlayerGoal();
 }
 
@@ -86,41 +71,17 @@ float CharaController::CalcuRaceTime() const {
     return Now() - startTime;
 }
 
-float CharaController::GetSpeedSliderValue() const {
-    return (mySpeed - static_cast<float>(minSpeed)) / ((maxSpeed + maxSpeedPlus) * 6.0f);
-}
-
-float CharaController::GetHpSliderValue() const {
-    return myHp / maxHp;
-}
-
 void CharaController::SetHP(float n) {
     myHp = n;
     maxHp = n;
 }
 
-void CharaController::CalculateHp(float dt) {
-    const float v = mySpeed;
-    const float floor = static_cast<float>(minSpeed);
-    myHp += dt * (v * (v - 0.88f * floor) * -3.5f / 30.0f);
-    if (myHp < 0) isTired = true;
-    if (isTired) {
-        // Tired for the rest of the race: no stamina, and the extra slow-down builds up over 1 s.
-        myHp = 0;
-        tiredValue = std::min(tiredValue + 2.0f * dt, 2.0f);
-    }
+int CharaController::Combo() const {
+    return pis ? pis->combo : 0;
 }
 
 void CharaController::CalculateMySpeed(float dt) {
-    const float r = pis ? std::min(static_cast<float>(pis->combo) * 0.009f, 1.0f) : 0.0f;
-    fComboBonusAlphaRate = r;
-    const float floor = static_cast<float>(minSpeed);
-    const float cap = (r * maxSpeedPlus + maxSpeed) * 6.0f + floor;
-    mySpeed = std::min(mySpeed, cap);
-    if (mySpeed > floor)
-        mySpeed -= (2.0f - deceleration + tiredValue) * dt;
-    else
-        mySpeed = floor;
+    CalculateMySpeed(dt, Combo());
 }
 
 void CharaController::MoveX(float dx) {
@@ -135,27 +96,13 @@ void CharaController::MoveX(float dx) {
 }
 
 void CharaController::FixedUpdate() {
-    // Stopped on the podium, or not yet started: the runner stands.
     if (!isStarted || stopflag) return;
-    const float df = world().time().fixedDeltaTime;
-    if (!isGoal) {
-        CalculateHp(df);
-        CalculateMySpeed(df);
-        MoveX(mySpeed * df);
-        if (myAnimator) {
-            myAnimator->SetFloat("Speed", mySpeed);
-            myAnimator->SetFloat("Hp", myHp);
-            myAnimator->speed = mySpeed / 10.0f + 0.2f;
-        }
-        raceTime = Now() - startTime;
-        return;
-    }
-    // Past the line: coast at the finishing speed; stamina, speed and clock stay as they were.
-    MoveX(mySpeed * df);
-    if (myAnimator) {
-        myAnimator->SetFloat("Speed", mySpeed);
-        myAnimator->SetFloat("Hp", myHp);
-    }
+    const bool running = !isGoal;
+    MoveX(RunnerModel::FixedStep(world().time().fixedDeltaTime, Now(), Combo()));
+    if (!myAnimator) return;
+    myAnimator->SetFloat("Speed", mySpeed);
+    myAnimator->SetFloat("Hp", myHp);
+    if (running) myAnimator->speed = mySpeed / 10.0f + 0.2f;
 }
 
 void CharaController::SetGameLevel(int n) {
@@ -167,13 +114,5 @@ void CharaController::SetGameLevel(int n) {
 
 void CharaController::SetEnemyParameter(int n) {
     if (n == 4) Log("Lv 5 Enemy");
-    const EnemyParameterBand band = EnemyParameterBand::ForLevel(n);
-    engine::Random& rnd = world().random();
-    // One shared offset, then one share per statistic, in this order.
-    const float b = rnd.Range(band.offsetMin, band.offsetMax);
-    maxSpeed = b + rnd.Range(band.speedShareMin, band.speedShareMax);
-    acceleration = b + rnd.Range(band.shareMin, band.shareMax);
-    deceleration = b + rnd.Range(band.shareMin, band.shareMax);
-    Hp = b + rnd.Range(band.shareMin, band.shareMax);
-    myHp = maxHp = Hp * 100.0f;
+    DrawEnemyParameter(EnemyParameterBand::ForLevel(n), world().random());
 }

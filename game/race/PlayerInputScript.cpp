@@ -30,28 +30,19 @@ TapTarget* PlayerInputScript::target() {
 void PlayerInputScript::Start() {
     if (!playSE) sm = SoundManager::FindInstance(world());
     if (TapTarget* t = target()) t->isPlayer = true;
-    keyList.clear();
-    keyList.reserve(kKeyListReserve);
-    keyList.push_back(-1);  // no tap yet: the first tap succeeds on either side
-    combo = 0;
+    ResetTaps();
 }
 
 void PlayerInputScript::Update() {
     if (!isFlying) {
         const engine::Input& in = world().input();
-        if (in.GetKeyDown(engine::Key::A)) {
-            Checkstart();
-            JudgeTap(0);
-        }
-        if (in.GetKeyDown(engine::Key::D)) {
-            Checkstart();
-            JudgeTap(1);
-        }
+        if (in.GetKeyDown(engine::Key::A)) OnKeyTap(0);
+        if (in.GetKeyDown(engine::Key::D)) OnKeyTap(1);
         // W and S are read by the keyboard layout but have no race action.
         (void)in.GetKeyDown(engine::Key::W);
         (void)in.GetKeyDown(engine::Key::S);
     }
-    intarvalTap += world().time().deltaTime;
+    AddTapInterval(world().time().deltaTime);
 }
 
 void PlayerInputScript::OnClickButtonL() {
@@ -65,67 +56,35 @@ void PlayerInputScript::OnClickButtonR() {
 void PlayerInputScript::OnScreenTap(int side) {
     if (isFlying) return;
     Checkstart();
-    if (flagMissTouch) {
-        // A miss on screen is forgiven on the next on-screen tap, whichever side it is.
-        flagMissTouch = false;
-        TapSuccese();
-        keyList.push_back(side);
+    TapSound(JudgeScreenTap(target(), side));
+}
+
+void PlayerInputScript::OnKeyTap(int side) {
+    Checkstart();
+    TapSound(JudgeTap(target(), side));
+}
+
+void PlayerInputScript::TapSound(bool success) {
+    if (success) {
+        PlaySE(static_cast<int>(SEID::ButtonRaceSuc));
         return;
     }
-    JudgeTap(side);
-}
-
-void PlayerInputScript::JudgeTap(int side) {
-    const int last = keyList.empty() ? -1 : keyList.back();
-    if (side == 0 ? last != 0 : last != 1)
-        TapSuccese();
-    else
-        TapMiss();
-    keyList.push_back(side);
-}
-
-void PlayerInputScript::TapSuccese() {
-    combo = intarvalTap < 0.2f ? combo + 1 : 0;
-    intarvalTap = 0;
-    PlaySE(static_cast<int>(SEID::ButtonRaceSuc));
-    TapTarget* t = target();
-    if (!t) return;
-    t->ButtonTapSuccese();
-    // A tired runner still gains speed but builds no combo.
-    if (t->myHp <= 0) combo = 0;
-}
-
-void PlayerInputScript::TapMiss() {
-    combo = 0;
-    intarvalTap = 0;
     Log("Tap Miss");
     PlaySE(static_cast<int>(SEID::ButtonRaceMiss));
-    if (TapTarget* t = target()) t->ButtonTapMiss();
-    flagMissTouch = true;
 }
 
 void PlayerInputScript::Checkstart() {
-    if (isFirstTouch) return;
-    isFirstTouch = true;
-    TapTarget* t = target();
-    if (!t) return;
-    const float t0 = t->startTime;
-    if (!(t0 > 0)) {
-        Log("Start Miss... ");
-        t->startValue = -1;
-        isFlying = true;
-        StartRoutine(DelayStart(1));
-        return;
+    switch (JudgeStart(target(), Now())) {
+        case StartJudge::FalseStart:
+            Log("Start Miss... ");
+            StartRoutine(DelayStart(1));
+            break;
+        case StartJudge::RocketStart:
+            Log("Rocket Start !!");
+            break;
+        default:
+            break;
     }
-    const float e = Now() - t0;
-    if (e >= 0.5f) return;
-    if (e < 0.1f) {
-        Log("Rocket Start !!");
-        isRocketStarted = true;
-        t->ButtonTapSuccese();
-        t->ButtonTapSuccese();
-    }
-    for (int i = 0; i < 6; ++i) t->ButtonTapSuccese();
 }
 
 engine::Routine PlayerInputScript::DelayStart(float delayTime) {

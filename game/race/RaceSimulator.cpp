@@ -1,257 +1,202 @@
 #include "game/race/RaceSimulator.h"
 
-#include <bit>
-#include <cmath>
-#include <string>
-
-#include "engine/Animator.h"
-#include "engine/World.h"
-#include "game/race/CharaController.h"
-#include "game/race/EnemyAIScript.h"
-#include "game/race/PlayerInputScript.h"
+using namespace headless_race;
 
 namespace {
-
-constexpr float kLaneSpacing = 1.5f;
-
-// The race scene's share of a race, without its pictures, in one behaviour so that the world
-// has little to walk each step:
-// - the ready sequence: 0.6 s, the two-second countdown counted down by frame time, 0.01 s,
-//   then every runner starts in the same loop;
-// - the scripted human, tapping at a steady rhythm from its first touch on;
-// - the finish: after every fixed step, runners at or past the line get their place in lane
-//   order (the order in which trigger entries of one step are reported), and the step's
-//   positions go into the race hash.
-// It is created after the runners and before the human's tap input, so its fixed step comes
-// after the runners' and its taps land before the input's per-frame clock moves on, as
-// on-screen taps do.
-class SimRace : public engine::Behaviour {
-  public:
-    std::array<CharaController*, 4> runners{};
-    float finishX = 100;
-    bool useTrigger = false;
-    ScriptedTapper script;
-    CharaController* human = nullptr;
-    PlayerInputScript* input = nullptr;
-    engine::Random rnd;
-
-    float plannedStart = 0;
-    bool raceStarted = false;
-    int resultNum = 1;
-    std::uint64_t hash = 1469598103934665603ull;
-    long stepsSinceStart = 0;
-    int maxCombo = 0;
-
-  protected:
-    void Start() override {
-        plannedStart = Now() + 0.6f + 2.0f + 0.01f;
-        StartRoutine(Sequence());
-    }
-
-    void FixedUpdate() override {
-        if (!useTrigger)
-            for (CharaController* c : runners)
-                if (!c->isGoal && c->transform().localPosition.x >= finishX) c->Goal(resultNum++);
-        if (raceStarted) ++stepsSinceStart;
-        for (CharaController* c : runners)
-            Mix(std::bit_cast<std::uint32_t>(c->transform().localPosition.x));
-    }
-
-    // The finish as the race scene has it: a trigger box across the track, entered by the
-    // runners' boxes (the engine reports the entries of one step in collider order).
-    void OnTriggerEnter(engine::Collider& other) override {
-        if (!useTrigger || other.gameObject().name().find("Chara") == std::string::npos) return;
-        if (auto* c = other.gameObject().GetComponent<CharaController>()) c->Goal(resultNum++);
-    }
-
-    void Update() override {
-        if (!human || script.tapsPerSecond <= 0 || human->isGoal) return;
-        const double now = world().time().time;
-        if (!touching_) {
-            if (script.firstTouchDelay < 0)
-                nextTap_ = plannedStart + script.firstTouchDelay;
-            else if (human->isStarted)
-                nextTap_ = static_cast<double>(human->startTime) + script.firstTouchDelay;
-            else
-                return;
-            touching_ = true;
-        }
-        const double gap = 1.0 / script.tapsPerSecond;
-        while (now + 1e-6 >= nextTap_) {
-            Tap();
-            nextTap_ += gap;
-        }
-        if (input->combo > maxCombo) maxCombo = input->combo;
-    }
-
-  private:
-    engine::Routine Sequence() {
-        co_await engine::WaitSeconds(0.6f);
-        float timeLeftForStart = 2.0f;
-        while (timeLeftForStart > 0) {
-            co_await engine::NextFrame();
-            timeLeftForStart -= world().time().deltaTime;
-        }
-        co_await engine::WaitSeconds(0.01f);
-        for (CharaController* c : runners) c->RaceStart();
-        raceStarted = true;
-    }
-
-    void Tap() {
-        int side = 0;
-        if (script.alternate) {
-            side = lastSide_ == 0 ? 1 : 0;
-            if (lastSide_ >= 0 && script.missProbability > 0 &&
-                rnd.Value() < script.missProbability)
-                side = lastSide_;
-        }
-        lastSide_ = side;
-        if (script.useKeyboard)
-            world().input().QueueKeyDown(side == 0 ? engine::Key::A : engine::Key::D);
-        else if (side == 0)
-            input->OnClickButtonL();
-        else
-            input->OnClickButtonR();
-    }
-
-    // FNV-1a over 32-bit words: cheap enough to run on every step.
-    void Mix(std::uint32_t v) {
-        hash ^= v;
-        hash *= 1099511628211ull;
-    }
-
-    bool touching_ = false;
-    double nextTap_ = 0;
-    int lastSide_ = -1;
-};
-
+// A routine's wait for game seconds ends in the first later frame within this of its end.
+constexpr double kWaitSlack = 1e-6;
 }  // namespace
-
-struct RaceSimulator::Parts {
-    SimRace* race = nullptr;
-};
 
 RaceSimulator::RaceSimulator(const RaceSetup& setup) : setup_(setup) {}
 
-RaceSimulator::~RaceSimulator() = default;
-
 void RaceSimulator::Build() {
-    world_ = std::make_unique<engine::World>();
-    parts_ = std::make_unique<Parts>();
-    frames_ = 0;
-    input_ = nullptr;
-    engine::World& w = *world_;
-    w.log().SetEnabled(false);
-    w.random().Seed(setup_.seed);
+    clock_ = engine::Time{};
+    rnd_.Seed(setup_.seed);
+    runners_ = {};
+    tappers_ = {};
+    input_ = TapInput{};
+    keysQueued_ = keysPressed_ = {};
+    sequence_ = Sequence::Ready;
+    lock_ = Lock::None;
+    raceStarted_ = false;
+    resultNum_ = 1;
+    stepsSinceStart_ = frames_ = 0;
+    maxCombo_ = 0;
+    hash_ = {};
+    built_ = true;
 
-    playerLane_ = -1;
-    if (setup_.hasHuman)
-        playerLane_ = setup_.playerLane >= 0 ? setup_.playerLane % 4 : w.random().Range(0, 4);
-
-    {
-        engine::World::BuildScope scope(w);
-        engine::GameObject* humanGo = nullptr;
-        for (int lane = 0; lane < 4; ++lane) {
-            engine::GameObject* go = w.CreateObject("Chara" + std::to_string(lane));
-            go->transform().localPosition = {0, 0, static_cast<float>(lane) * kLaneSpacing};
-            auto* c = go->AddComponent<CharaController>();
-            if (setup_.finishTrigger) {
-                // A unit box: its front edge is half a unit ahead of the runner's position.
-                go->AddComponent<engine::Collider>();
-            }
-            if (setup_.animators) c->myAnimator = go->AddComponent<engine::Animator>();
-            runners_[static_cast<std::size_t>(lane)] = c;
-            if (lane == playerLane_) {
-                const auto& p = setup_.playerParameter;
-                c->SetPlayerParameter(p[0], p[1], p[2], p[3]);
-                c->isPlayer = true;
-                go->SetTag("Player");
-                humanGo = go;
-            } else {
-                go->AddComponent<EnemyAIScript>();
-            }
-        }
-        engine::GameObject* line = w.CreateObject("Goal");
-        SimRace* race = line->AddComponent<SimRace>();
-        race->runners = runners_;
-        race->finishX = setup_.courseLength;
-        if (setup_.finishTrigger) {
-            // Its near face sits half a unit past the line, so a runner's box enters it in the
-            // step that carries the runner's position over the line.
-            auto* box = line->AddComponent<engine::Collider>();
-            box->isTrigger = true;
-            box->center = {setup_.courseLength + 0.5f + 5.0f, 0, 1.5f * kLaneSpacing};
-            box->size = {10, 10, 4 * kLaneSpacing + 2};
-            race->useTrigger = true;
-        }
-        parts_->race = race;
-        if (humanGo) {
-            input_ = humanGo->AddComponent<PlayerInputScript>();
-            input_->isNetworkMode = false;
-            input_->playSE = [](int) {};  // a silent race
-            race->script = setup_.tapper;
-            race->human = runners_[static_cast<std::size_t>(playerLane_)];
-            race->input = input_;
-            race->rnd.Seed(setup_.seed ^ 0x9e3779b97f4a7c15ull);
+    playerLane_ = DrawPlayerLane(setup_, rnd_);
+    if (playerLane_ >= 0) human_.Reset(setup_.tapper, setup_.seed);
+    // Lane by lane: the computer's rhythm, then its statistics.
+    const EnemyParameterBand band = EnemyParameterBand::ForLevel(setup_.level);
+    for (int lane = 0; lane < 4; ++lane) {
+        Runner& r = runners_[Lane(lane)];
+        if (lane == playerLane_) {
+            const auto& p = setup_.playerParameter;
+            r.SetPlayerParameter(p[0], p[1], p[2], p[3]);
+            r.isPlayer = true;
+        } else {
+            tappers_[Lane(lane)].DrawRhythm(rnd_);
+            r.DrawEnemyParameter(band, rnd_);
         }
     }
-    for (CharaController* c : runners_) c->SetGameLevel(setup_.level);
-}
-
-bool RaceSimulator::started() const {
-    return parts_ && parts_->race->raceStarted;
 }
 
 bool RaceSimulator::done() const {
-    if (!world_) return false;
-    bool all = true;
-    for (CharaController* c : runners_) all = all && c->isGoal;
-    return all || world_->time().time >= setup_.timeLimit;
-}
-
-long RaceSimulator::fixedSteps() const {
-    return parts_ ? parts_->race->stepsSinceStart : 0;
+    // Places are handed out 1 to 4, so the next one says how many have finished.
+    return built_ && (resultNum_ > 4 || clock_.time >= setup_.timeLimit);
 }
 
 bool RaceSimulator::StepFrame() {
-    if (!world_) Build();
+    if (!built_) Build();
     if (done()) return false;
-    world_->RunFrame(setup_.frameSeconds);
-    ++frames_;
+    RunFrame();
     return !done();
+}
+
+void RaceSimulator::RunFrame() {
+    clock_.BeginFrame(setup_.frameSeconds);
+    if (clock_.frameCount == 1) StartHooks();
+    keysPressed_ = keysQueued_;
+    keysQueued_ = {};
+    int steps = 0;
+    while (clock_.FixedStepDue(steps)) {
+        clock_.BeginFixedStep();
+        FixedStep();
+        clock_.EndFixedStep();
+        ++steps;
+    }
+    clock_.EndFixedSteps(steps);
+    HumanFrame();
+    ResumeWaits();
+    EndOfFrame();
+    ++frames_;
 }
 
 RaceResult RaceSimulator::Run() {
     Build();
-    while (StepFrame()) {
-    }
+    while (!done()) RunFrame();
     return Result();
+}
+
+void RaceSimulator::StartHooks() {
+    for (Runner& r : runners_) r.FillStamina();
+    const float now = static_cast<float>(clock_.time);
+    plannedStart_ = PlannedStart(now);
+    sequence_ = Sequence::Ready;
+    sequenceUntil_ = clock_.frameTime + kReadySeconds;
+    sequenceFrame_ = clock_.frameCount;
+    if (playerLane_ >= 0) input_.ResetTaps();
+}
+
+void RaceSimulator::FixedStep() {
+    const float df = clock_.fixedDeltaTime;
+    const float now = static_cast<float>(clock_.time);
+    const float line = setup_.courseLength;
+    // Lane by lane: the runner's step, its tapper's, then the finish line and the hash. In the
+    // race scene every runner and tapper steps before the line is looked at, but nothing of one
+    // lane touches another, so the places and positions come out the same.
+    for (int lane = 0; lane < 4; ++lane) {
+        Runner& r = runners_[Lane(lane)];
+        const bool human = lane == playerLane_;
+        r.x += r.FixedStep(df, now, human ? input_.combo : 0);
+        if (!human) r.TapSuccesses(tappers_[Lane(lane)].TapsThisStep(r, rnd_), df);
+        if (!r.isGoal && r.x >= line) r.Finish(resultNum_++);
+        hash_.Mix(r.x);
+    }
+    if (raceStarted_) ++stepsSinceStart_;
+}
+
+void RaceSimulator::Checkstart() {
+    Runner& me = runners_[Lane(playerLane_)];
+    if (input_.JudgeStart(&me, static_cast<float>(clock_.time)) == StartJudge::FalseStart)
+        lock_ = Lock::UntilStarted;
+}
+
+void RaceSimulator::HumanFrame() {
+    if (playerLane_ < 0) return;
+    Runner& me = runners_[Lane(playerLane_)];
+    const bool tapping = human_.Update(clock_.time, me, plannedStart_, [&](int side) {
+        if (setup_.tapper.useKeyboard) {
+            keysQueued_[static_cast<std::size_t>(side)] = true;
+        } else if (!input_.isFlying) {
+            Checkstart();
+            input_.JudgeScreenTap(&me, side);
+        }
+    });
+    if (tapping && input_.combo > maxCombo_) maxCombo_ = input_.combo;
+    // The input's own frame: the keys, left first, then the combo clock.
+    if (!input_.isFlying) {
+        for (int side = 0; side < 2; ++side) {
+            if (!keysPressed_[static_cast<std::size_t>(side)]) continue;
+            Checkstart();
+            input_.JudgeTap(&me, side);
+        }
+    }
+    input_.AddTapInterval(clock_.deltaTime);
+}
+
+void RaceSimulator::ResumeWaits() {
+    const long frame = clock_.frameCount;
+    const double t = clock_.frameTime;
+    switch (sequence_) {
+        case Sequence::Ready:
+            if (frame > sequenceFrame_ && t + kWaitSlack >= sequenceUntil_) {
+                timeLeftForStart_ = kCountdownSeconds;
+                sequence_ = Sequence::Countdown;
+                sequenceFrame_ = frame;
+            }
+            break;
+        case Sequence::Countdown:
+            if (frame > sequenceFrame_) {
+                timeLeftForStart_ -= clock_.deltaTime;
+                sequenceFrame_ = frame;
+                if (!(timeLeftForStart_ > 0)) {
+                    sequence_ = Sequence::Go;
+                    sequenceUntil_ = t + kGoSeconds;
+                }
+            }
+            break;
+        case Sequence::Go:
+            if (frame > sequenceFrame_ && t + kWaitSlack >= sequenceUntil_) {
+                const float now = static_cast<float>(clock_.time);
+                for (Runner& r : runners_) r.StartRunning(now);
+                raceStarted_ = true;
+                sequence_ = Sequence::Running;
+            }
+            break;
+        case Sequence::Running:
+            break;
+    }
+    if (lock_ == Lock::OneSecond && frame > lockFrame_ && t + kWaitSlack >= lockUntil_) {
+        input_.isFlying = false;
+        lock_ = Lock::None;
+    }
+}
+
+void RaceSimulator::EndOfFrame() {
+    if (lock_ != Lock::UntilStarted || runners_[Lane(playerLane_)].startTime < 0) return;
+    lock_ = Lock::OneSecond;
+    lockUntil_ = clock_.frameTime + 1.0f;
+    lockFrame_ = clock_.frameCount;
 }
 
 RaceResult RaceSimulator::Result() const {
     RaceResult r;
-    if (!world_) return r;
+    if (!built_) return r;
     r.playerLane = playerLane_;
     r.finished = true;
     for (std::size_t i = 0; i < 4; ++i) {
-        const CharaController* c = runners_[i];
-        LaneResult& l = r.lanes[i];
-        l.isPlayer = static_cast<int>(i) == playerLane_;
-        l.place = c->resultNum;
-        l.raceTime = c->raceTime;
-        l.statMaxSpeed = c->maxSpeed;
-        l.statAcceleration = c->acceleration;
-        l.statDeceleration = c->deceleration;
-        l.statHp = c->Hp;
-        r.finished = r.finished && c->isGoal;
+        r.lanes[i] = ReportLane(runners_[i], static_cast<int>(i) == playerLane_);
+        r.finished = r.finished && runners_[i].isGoal;
     }
-    r.fixedSteps = parts_->race->stepsSinceStart;
+    r.fixedSteps = stepsSinceStart_;
     r.frames = frames_;
-    r.positionHash = parts_->race->hash;
-    if (input_) {
-        r.rocketStart = input_->isRocketStarted;
-        r.falseStart = runners_[static_cast<std::size_t>(playerLane_)]->startValue < 0;
-        r.maxCombo = parts_->race->maxCombo;
+    r.positionHash = hash_.value;
+    if (playerLane_ >= 0) {
+        r.rocketStart = input_.isRocketStarted;
+        r.falseStart = runners_[Lane(playerLane_)].startValue < 0;
+        r.maxCombo = maxCombo_;
     }
     return r;
 }

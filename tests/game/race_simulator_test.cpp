@@ -1,13 +1,14 @@
-// The headless race: deterministic for a seed, every runner finishes with a distinct place,
-// and the scripted human's start and tapping show up in the result.
+// The headless race: deterministic for a seed, the same race whether it runs on the rules alone
+// or on the race scene's behaviours in a World, every runner finishes with a distinct place, and
+// the scripted human's start and tapping show up in the result.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "engine/Animator.h"
 #include "game/race/CharaController.h"
-#include "game/race/PlayerInputScript.h"
 #include "game/race/RaceSimulator.h"
+#include "game/race/WorldRaceSimulator.h"
 
 namespace {
 
@@ -48,11 +49,99 @@ TEST(RaceSimulator, SameSeedGivesTheSameRaceStepForStep) {
     }
 }
 
-TEST(RaceSimulator, AnimatorsDoNotChangeTheRace) {
+namespace {
+
+void ExpectSameRace(const RaceResult& a, const RaceResult& b) {
+    EXPECT_EQ(a.positionHash, b.positionHash);
+    EXPECT_EQ(a.fixedSteps, b.fixedSteps);
+    EXPECT_EQ(a.frames, b.frames);
+    EXPECT_EQ(a.playerLane, b.playerLane);
+    EXPECT_EQ(a.finished, b.finished);
+    EXPECT_EQ(a.rocketStart, b.rocketStart);
+    EXPECT_EQ(a.falseStart, b.falseStart);
+    EXPECT_EQ(a.maxCombo, b.maxCombo);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(a.lanes[i].place, b.lanes[i].place) << "lane " << i;
+        EXPECT_EQ(a.lanes[i].raceTime, b.lanes[i].raceTime) << "lane " << i;
+        EXPECT_EQ(a.lanes[i].statMaxSpeed, b.lanes[i].statMaxSpeed) << "lane " << i;
+        EXPECT_EQ(a.lanes[i].statHp, b.lanes[i].statHp) << "lane " << i;
+    }
+}
+
+}  // namespace
+
+// The simulator keeps the rules' wiring apart from the behaviours that wire them in the race
+// scene; the two must run one race, step for step, in every situation the race has.
+TEST(RaceSimulator, RunsTheSameRaceAsTheBehavioursInAWorld) {
+    struct Case {
+        const char* what;
+        std::uint64_t seed;
+        int level;
+        void (*tweak)(RaceSetup&);
+    };
+    const Case cases[] = {
+        {"plain", 1, 0, [](RaceSetup&) {}},
+        {"misses", 2, 3, [](RaceSetup& s) { s.tapper.missProbability = 0.2f; }},
+        {"final level", 3, 6, [](RaceSetup& s) { s.tapper.tapsPerSecond = 12; }},
+        {"level 4", 4, 4, [](RaceSetup& s) { s.tapper.tapsPerSecond = 16; }},
+        {"level 5 strong", 5, 5,
+         [](RaceSetup& s) {
+             s.playerParameter = {100, 90, 80, 100};
+         }},
+        {"weak", 6, 1,
+         [](RaceSetup& s) {
+             s.playerParameter = {20, 20, 20, 20};
+         }},
+        {"tired", 7, 2,
+         [](RaceSetup& s) {
+             s.playerParameter = {100, 100, 20, 20};
+             s.tapper.tapsPerSecond = 15;
+         }},
+        {"rocket start", 8, 2, [](RaceSetup& s) { s.tapper.firstTouchDelay = 0.03f; }},
+        {"late first touch", 9, 2, [](RaceSetup& s) { s.tapper.firstTouchDelay = 0.7f; }},
+        {"false start", 10, 1, [](RaceSetup& s) { s.tapper.firstTouchDelay = -0.3f; }},
+        {"false start by key", 11, 1,
+         [](RaceSetup& s) {
+             s.tapper.firstTouchDelay = -0.2f;
+             s.tapper.useKeyboard = true;
+         }},
+        {"keyboard at 60 Hz", 12, 3,
+         [](RaceSetup& s) {
+             s.tapper.useKeyboard = true;
+             s.tapper.missProbability = 0.1f;
+             s.frameSeconds = 1.0 / 60.0;
+         }},
+        {"keys faster than frames", 13, 0,
+         [](RaceSetup& s) {
+             s.tapper.useKeyboard = true;
+             s.tapper.tapsPerSecond = 40;
+             s.frameSeconds = 1.0 / 25.0;
+         }},
+        {"one side only", 14, 0, [](RaceSetup& s) { s.tapper.alternate = false; }},
+        {"silent human", 15, 0, [](RaceSetup& s) { s.tapper.tapsPerSecond = 0; }},
+        {"no human", 16, 4, [](RaceSetup& s) { s.hasHuman = false; }},
+        {"lane 3", 17, 2, [](RaceSetup& s) { s.playerLane = 3; }},
+        {"60 Hz", 18, 3, [](RaceSetup& s) { s.frameSeconds = 1.0 / 60.0; }},
+        {"10 Hz", 19, 3, [](RaceSetup& s) { s.frameSeconds = 0.1; }},
+        {"slow frames hit the step cap", 20, 3, [](RaceSetup& s) { s.frameSeconds = 0.5; }},
+        {"cut off", 21, 0,
+         [](RaceSetup& s) {
+             s.tapper.tapsPerSecond = 0;
+             s.timeLimit = 8;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RaceSetup s = RaceWith(c.seed, c.level);
+        c.tweak(s);
+        ExpectSameRace(RaceSimulator(s).Run(), WorldRaceSimulator(s).Run());
+    }
+}
+
+TEST(WorldRaceSimulator, AnimatorsDoNotChangeTheRace) {
     RaceSetup s = RaceWith(21, 4);
-    RaceResult plain = RaceSimulator(s).Run();
-    s.animators = true;
-    RaceSimulator sim(s);
+    RaceResult plain = WorldRaceSimulator(s).Run();
+    WorldRaceSimulator sim(s, {.animators = true});
     RaceResult animated = sim.Run();
     EXPECT_EQ(plain.positionHash, animated.positionHash);
     // The runners did write their animators.
@@ -61,12 +150,11 @@ TEST(RaceSimulator, AnimatorsDoNotChangeTheRace) {
     EXPECT_EQ(anim->GetFloat("Speed"), sim.runner(0)->mySpeed);
 }
 
-TEST(RaceSimulator, TriggerFinishHandsOutTheSamePlacesAsThePositionCheck) {
+TEST(WorldRaceSimulator, TriggerFinishHandsOutTheSamePlacesAsThePositionCheck) {
     for (std::uint64_t seed = 30; seed < 36; ++seed) {
         RaceSetup s = RaceWith(seed, static_cast<int>(seed % 7));
         RaceResult own = RaceSimulator(s).Run();
-        s.finishTrigger = true;
-        RaceResult trig = RaceSimulator(s).Run();
+        RaceResult trig = WorldRaceSimulator(s, {.finishTrigger = true}).Run();
         ASSERT_TRUE(trig.finished);
         EXPECT_EQ(own.positionHash, trig.positionHash);
         for (int i = 0; i < 4; ++i) {
@@ -100,11 +188,11 @@ TEST(RaceSimulator, FinishTimeMatchesTheDistanceRun) {
     RaceSimulator sim(s);
     RaceResult r = sim.Run();
     for (int i = 0; i < 4; ++i) {
-        const CharaController* c = sim.runner(i);
-        const float cap = (c->maxSpeed + c->maxSpeedPlus) * 6 + 5;
+        const RunnerModel& c = sim.runner(i);
+        const float cap = (c.maxSpeed + c.maxSpeedPlus) * 6 + 5;
         EXPECT_GE(r.lanes[i].raceTime, 100.0f / (cap + 2.0f));
         EXPECT_LE(r.lanes[i].raceTime, 100.0f / 4.9f);
-        EXPECT_GE(c->transform().localPosition.x, 100.0f);
+        EXPECT_GE(sim.position(i), 100.0f);
     }
 }
 
