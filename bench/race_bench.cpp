@@ -91,6 +91,23 @@ void BM_FullRace(benchmark::State& state) {
 }
 BENCHMARK(BM_FullRace)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
 
+// The headline figure: races of every level in turn, five runs, their median and spread (a
+// shared machine's neighbours show in single runs).
+void BM_FullRaceAnyLevel(benchmark::State& state) {
+    std::uint64_t seed = 1;
+    for (auto _ : state) {
+        RaceResult r = RaceSimulator(BenchSetup(seed, static_cast<int>(seed % 7))).Run();
+        ++seed;
+        benchmark::DoNotOptimize(r.positionHash);
+    }
+    state.counters["races/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FullRaceAnyLevel)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMicrosecond);
+
 // The same race with frames of several fixed steps (the human's taps land per frame).
 void BM_FullRaceFrames(benchmark::State& state) {
     const double frameSeconds = 1.0 / static_cast<double>(state.range(0));

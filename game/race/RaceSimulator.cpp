@@ -96,6 +96,8 @@ void RaceSimulator::FixedStep() {
     // Lane by lane: the runner's step, its tapper's, then the finish line and the hash. In the
     // race scene every runner and tapper steps before the line is looked at, but nothing of one
     // lane touches another, so the places and positions come out the same.
+    // Unrolled, each lane's branches are their own, and a lane's rhythm is easy to guess.
+#pragma GCC unroll 4
     for (int lane = 0; lane < 4; ++lane) {
         Runner& r = runners_[Lane(lane)];
         const bool human = lane == playerLane_;
