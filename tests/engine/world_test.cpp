@@ -1,6 +1,9 @@
 // The engine core on a stepped clock: hooks, scenes, the fixed step, routines, tweens, triggers.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
+
 #include "engine/Behaviour.h"
 #include "engine/World.h"
 
@@ -291,6 +294,25 @@ TEST(World, TriggersReportEachEntryOnce) {
     runner->AddComponent<Mover>();
     Frames(w, 120);
     EXPECT_EQ(probe->entered, 1);
+}
+
+TEST(World, RandomDrawsSpreadEvenlyForAnySeed) {
+    for (std::uint64_t seed : {0ull, 1ull, 0xffffffffffffffffull}) {
+        engine::Random r(seed);
+        std::array<int, 4> counts{};
+        double sum = 0;
+        constexpr int kDraws = 40000;
+        for (int i = 0; i < kDraws; ++i) {
+            ++counts[static_cast<std::size_t>(r.Range(0, 4))];
+            sum += r.Value();
+        }
+        for (int c : counts) EXPECT_NEAR(c, kDraws / 4, kDraws / 40) << "seed " << seed;
+        EXPECT_NEAR(sum / kDraws, 0.5, 0.01) << "seed " << seed;
+    }
+    engine::Random a(1), b(2);
+    int same = 0;
+    for (int i = 0; i < 100; ++i) same += a() == b();
+    EXPECT_EQ(same, 0);
 }
 
 TEST(World, SeededRandomIsRepeatableAndFloatRangesIncludeTheirEnds) {
