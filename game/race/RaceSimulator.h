@@ -34,7 +34,6 @@ class RaceSimulator {
     const TapInput* input() const { return playerLane_ >= 0 ? &input_ : nullptr; }
     int playerLane() const { return playerLane_; }
     long fixedSteps() const { return stepsSinceStart_; }
-    const engine::Time& time() const { return clock_; }
 
   private:
     struct Runner final : RunnerModel {
