@@ -80,7 +80,11 @@ RaceResult RaceSimulator::Run() {
 }
 
 void RaceSimulator::StartHooks() {
-    for (Runner& r : runners_) r.FillStamina();
+    // The statistics are final from here on, and so is what a tap adds.
+    for (std::size_t i = 0; i < 4; ++i) {
+        runners_[i].FillStamina();
+        tapGain_[i] = runners_[i].TapGain(clock_.fixedDeltaTime);
+    }
     const float now = static_cast<float>(clock_.time);
     plannedStart_ = PlannedStart(now);
     sequence_ = Sequence::Ready;
@@ -102,7 +106,8 @@ void RaceSimulator::FixedStep() {
         Runner& r = runners_[Lane(lane)];
         const bool human = lane == playerLane_;
         r.x += r.FixedStep(df, now, human ? input_.combo : 0);
-        if (!human) r.TapSuccesses(tappers_[Lane(lane)].TapsThisStep(r, rnd_), df);
+        if (!human)
+            r.TapSuccesses(tappers_[Lane(lane)].TapsThisStep(r, rnd_), tapGain_[Lane(lane)]);
         if (!r.isGoal && r.x >= line) r.Finish(resultNum_++);
         hash_.Mix(r.x);
     }

@@ -61,6 +61,7 @@ class RaceSimulator {
     engine::Random rnd_;  // the race's random source, as the World's is
     std::array<Runner, 4> runners_{};
     std::array<EnemyTapper, 4> tappers_{};
+    std::array<float, 4> tapGain_{};  // what a tap adds, per lane
     int playerLane_ = -1;
     TapInput input_;
     headless_race::ScriptedHuman human_;

@@ -40,18 +40,20 @@ struct RunnerModel : TapTarget {
 
     // The start signal at game time `now`.
     void StartRunning(float now);
+    // The speed a successful tap adds in a fixed step of df.
+    float TapGain(float df) const { return df * (acceleration / 5.0f + 2.5f) * 3.0f; }
     // A judged tap; df is the fixed step.
     void TapSuccess(float df) {
         if (!isStarted || isGoal) return;
-        mySpeed += df * (acceleration / 5.0f + 2.5f) * 3.0f;
+        mySpeed += TapGain(df);
     }
-    // n successful taps in one step (0 to 2), for the computer's tapper. Its second tap is a
-    // coin flip, so this adds the gain times 0 or 1 instead of branching on n: a wrongly
-    // guessed branch on every step costs more than the taps. The sums are exactly those of n
-    // calls of TapSuccess (a speed is never -0, the one value adding 0 would change).
-    void TapSuccesses(int n, float df) {
+    // n successful taps in one step (0 to 2), each adding `gain` (TapGain of the step), for
+    // the computer's tapper. Its second tap is a coin flip, so this adds the gain times 0 or 1
+    // instead of branching on n: a wrongly guessed branch on every step costs more than the
+    // taps. The sums are exactly those of n calls of TapSuccess (a speed is never -0, the one
+    // value adding 0 would change).
+    void TapSuccesses(int n, float gain) {
         const int counted = isStarted && !isGoal ? n : 0;
-        const float gain = df * (acceleration / 5.0f + 2.5f) * 3.0f;
         mySpeed += gain * static_cast<float>(engine::Unpredictable(counted >= 1));
         mySpeed += gain * static_cast<float>(engine::Unpredictable(counted >= 2));
     }

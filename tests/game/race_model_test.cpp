@@ -41,7 +41,7 @@ TEST(RunnerModel, TapsOfOneStepAddUpAsSingleTapsDo) {
                         r->isGoal = st.goal;
                     }
                     for (int i = 0; i < n; ++i) one.ButtonTapSuccese();
-                    both.TapSuccesses(n, kDf);
+                    both.TapSuccesses(n, both.TapGain(kDf));
                     EXPECT_EQ(Bits(both.mySpeed), Bits(one.mySpeed))
                         << "acceleration " << a << " speed " << v << " taps " << n << " started "
                         << st.started << " goal " << st.goal;
