@@ -34,16 +34,22 @@ void Report(benchmark::State& state, engine::World& w) {
     state.counters["box_Mpx"] = s.boxPixels / 1e6;
 }
 
-void BM_RaceFrameOffscreen1280x720(benchmark::State& state) {
-    engine::World w;
-    w.log().SetEnabled(false);
+// Draws the world into a 1280×720 off-screen surface; false (the benchmark skipped) without one.
+bool UseOffscreenRenderer(benchmark::State& state, engine::World& w) {
     std::string error;
     auto r = engine::MakeOffscreenRenderer(1280, 720, error);
     if (!r) {
         state.SkipWithError(("no off-screen renderer: " + error).c_str());
-        return;
+        return false;
     }
     w.SetRenderer(std::move(r));
+    return true;
+}
+
+void BM_RaceFrameOffscreen1280x720(benchmark::State& state) {
+    engine::World w;
+    w.log().SetEnabled(false);
+    if (!UseOffscreenRenderer(state, w)) return;
     DemoRace race = BuildDemoRaceScene(w);
     // Argument 0 leaves the sky out (the frame is only cleared), to show what the sky costs.
     race.raceCamera->drawSky = state.range(0) != 0;
@@ -80,13 +86,7 @@ BENCHMARK(BM_RaceFrameWithoutRendering)->Unit(benchmark::kMicrosecond)->MinTime(
 void BM_PodiumFrameOffscreen1280x720(benchmark::State& state) {
     engine::World w;
     w.log().SetEnabled(false);
-    std::string error;
-    auto r = engine::MakeOffscreenRenderer(1280, 720, error);
-    if (!r) {
-        state.SkipWithError(("no off-screen renderer: " + error).c_str());
-        return;
-    }
-    w.SetRenderer(std::move(r));
+    if (!UseOffscreenRenderer(state, w)) return;
     DemoRace race = BuildDemoRaceScene(w);
     race.ShowPodium({2, 1, 3, 4});
     for (int i = 0; i < 60; ++i) w.RunFrame(kFrame);

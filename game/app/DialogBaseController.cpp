@@ -65,10 +65,9 @@ void DialogBaseController::Show() {
                   .OnComplete([this] { ShownStep(); }));
     } else {
         if (objDialogBase) objDialogBase->SetActive(true);
-        Track(tw.Value(0, 1, timeEndShown, [](float) {})
-                  .SetRealtime()
-                  .SetOwner(life)
-                  .OnComplete([this] { ShownStep(); }));
+        Track(tw.DelayedCall(
+                    timeEndShown, [this] { ShownStep(); }, true)
+                  .SetOwner(life));
     }
     DoStartDialog();
     Draw();
@@ -86,10 +85,14 @@ void DialogBaseController::DeactivateAll() {
     if (canvGpBG) canvGpBG->gameObject().SetActive(false);
 }
 
-void DialogBaseController::HideDialog() {
+void DialogBaseController::BeginHide() {
     CancelAll();
     SetUIRaycasterOnOff(false);
     if (callbackStartHidden) callbackStartHidden();
+}
+
+void DialogBaseController::HideDialog() {
+    BeginHide();
     auto& tw = world().tweens();
     auto life = gameObject().lifeToken();
     if (canvGpDialogBase) {
@@ -115,9 +118,7 @@ void DialogBaseController::HideDialog() {
 }
 
 void DialogBaseController::HideDialogNoFadeOut() {
-    CancelAll();
-    SetUIRaycasterOnOff(false);
-    if (callbackStartHidden) callbackStartHidden();
+    BeginHide();
     // Nothing is switched off: the scene's unload takes it all away.
     auto life = gameObject().lifeToken();
     Track(world()
@@ -132,9 +133,7 @@ void DialogBaseController::HideDialogNoFadeOut() {
 }
 
 void DialogBaseController::HideDialogNoAnimeWithDelay(float delay) {
-    CancelAll();
-    SetUIRaycasterOnOff(false);
-    if (callbackStartHidden) callbackStartHidden();
+    BeginHide();
     auto life = gameObject().lifeToken();
     Track(world()
               .tweens()

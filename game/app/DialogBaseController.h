@@ -58,6 +58,8 @@ class DialogBaseController : public engine::Behaviour {
     void Show();
     void ShownStep();
     void DeactivateAll();
+    // What every way of hiding starts with: no pending fades, no input, the start-hidden call.
+    void BeginHide();
     void Track(int id) { tweens_.push_back(id); }
     void CancelAll();
     std::vector<int> tweens_;

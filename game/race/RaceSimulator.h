@@ -10,9 +10,9 @@
 #include "engine/Random.h"
 #include "engine/Time.h"
 #include "game/race/EnemyRules.h"
+#include "game/race/HeadlessRace.h"
 #include "game/race/RaceSetup.h"
 #include "game/race/RunnerModel.h"
-#include "game/race/ScriptedHuman.h"
 #include "game/race/TapInput.h"
 
 class RaceSimulator {

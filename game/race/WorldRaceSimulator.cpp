@@ -6,8 +6,8 @@
 #include "engine/World.h"
 #include "game/race/CharaController.h"
 #include "game/race/EnemyAIScript.h"
+#include "game/race/HeadlessRace.h"
 #include "game/race/PlayerInputScript.h"
-#include "game/race/ScriptedHuman.h"
 
 using namespace headless_race;
 
@@ -82,7 +82,7 @@ class SimRace : public engine::Behaviour {
     }
 
     void Tap(int side) {
-        if (human.script.useKeyboard)
+        if (human.script().useKeyboard)
             world().input().QueueKeyDown(side == 0 ? engine::Key::A : engine::Key::D);
         else if (side == 0)
             input->OnClickButtonL();

@@ -1,8 +1,5 @@
 // The curl client against a tiny local server on 127.0.0.1, plus the offline and scripted clients.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -14,6 +11,7 @@
 #include "engine/http/FakeHttpClient.h"
 #include "services/gameserver/Form.h"
 #include "services/gameserver/HttpLib.h"
+#include "support/LoopbackPort.h"
 
 namespace engine {
 namespace {
@@ -93,19 +91,6 @@ class LocalServer {
     std::string lastType_;
 };
 
-// A port on 127.0.0.1 that nothing listens on: bound once, then released.
-int ClosedPort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
-    return ntohs(addr.sin_port);
-}
-
 class CurlClientTest : public ::testing::Test {
   protected:
     LocalServer server_;
@@ -169,7 +154,8 @@ TEST_F(CurlClientTest, TimeOutIsReported) {
 
 TEST_F(CurlClientTest, ConnectionRefusedFailsCleanly) {
     std::optional<HttpResponse> got;
-    std::string url = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/x";
+    std::string url =
+        "http://127.0.0.1:" + std::to_string(testing_support::UnusedLoopbackPort()) + "/x";
     client_->PostForm(url, {{"a", "1"}}, 5.0, [&](const HttpResponse& r) { got = r; });
     ASSERT_TRUE(PollUntil(*client_, [&] { return got.has_value(); }));
     EXPECT_FALSE(got->transportOk);

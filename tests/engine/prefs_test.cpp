@@ -27,39 +27,16 @@
 
 #include "engine/prefs/EncryptedPrefs.h"
 #include "engine/prefs/SqlitePrefs.h"
+#include "support/TempDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using engine::Prefs;
 using engine::PrefsLogSink;
+using testing_support::TempDir;
 
 // --- files -------------------------------------------------------------------------------------
-
-class TempDir {
-  public:
-    TempDir() {
-        char pattern[] = "/tmp/zipfoot-prefs-XXXXXX";
-        if (!::mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        // Tests leave folders read-only; make them removable again.
-        ::chmod(path_.c_str(), 0700);
-        for (auto it = fs::recursive_directory_iterator(path_, ec);
-             !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-            if (it->is_directory(ec)) ::chmod(it->path().c_str(), 0700);
-        }
-        fs::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-
-  private:
-    std::string path_;
-};
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -256,21 +233,12 @@ void ExpectSample(const Prefs& prefs, const Sample& s) {
     }
 }
 
-class PrefsStoreTest : public ::testing::TestWithParam<Kind> {
+// What a store logs, for the fixtures below.
+class LogCapture {
   protected:
-    std::string folder() const { return dir_.path() + "/profile"; }
-    std::string dbPath() const { return folder() + "/prefs.db"; }
-    std::string keyPath() const { return dir_.path() + "/secret/prefs.key"; }
-
     PrefsLogSink Sink() {
         return [this](const std::string& line) { log_.push_back(line); };
     }
-    std::unique_ptr<Prefs> Open() { return Open(Sink()); }
-    std::unique_ptr<Prefs> Open(PrefsLogSink sink) {
-        if (GetParam() == Kind::Plain) return engine::OpenSqlitePrefs(dbPath(), std::move(sink));
-        return engine::OpenEncryptedPrefs(dbPath(), keyPath(), std::move(sink));
-    }
-
     // Log lines containing `text`.
     int LogCount(const std::string& text) const {
         int n = 0;
@@ -283,8 +251,22 @@ class PrefsStoreTest : public ::testing::TestWithParam<Kind> {
         return all;
     }
 
-    TempDir dir_;
     std::vector<std::string> log_;
+};
+
+class PrefsStoreTest : public ::testing::TestWithParam<Kind>, protected LogCapture {
+  protected:
+    std::string folder() const { return dir_.path() + "/profile"; }
+    std::string dbPath() const { return folder() + "/prefs.db"; }
+    std::string keyPath() const { return dir_.path() + "/secret/prefs.key"; }
+
+    std::unique_ptr<Prefs> Open() { return Open(Sink()); }
+    std::unique_ptr<Prefs> Open(PrefsLogSink sink) {
+        if (GetParam() == Kind::Plain) return engine::OpenSqlitePrefs(dbPath(), std::move(sink));
+        return engine::OpenEncryptedPrefs(dbPath(), keyPath(), std::move(sink));
+    }
+
+    TempDir dir_;
 };
 
 INSTANTIATE_TEST_SUITE_P(Both, PrefsStoreTest, ::testing::Values(Kind::Plain, Kind::Encrypted),
@@ -743,13 +725,12 @@ TEST(SqlitePrefsFile, RowsItCouldNotHaveWrittenReadAsMissing) {
 
 // --- the encrypting store ----------------------------------------------------------------------
 
-class EncryptedPrefsTest : public ::testing::Test {
+class EncryptedPrefsTest : public ::testing::Test, protected LogCapture {
   protected:
     std::string dbPath() const { return dir_.path() + "/data/secure.db"; }
     std::string keyPath() const { return dir_.path() + "/keys/install.key"; }
     std::unique_ptr<Prefs> Open() {
-        return engine::OpenEncryptedPrefs(
-            dbPath(), keyPath(), [this](const std::string& line) { log_.push_back(line); });
+        return engine::OpenEncryptedPrefs(dbPath(), keyPath(), Sink());
     }
     void SaveThree() {
         auto prefs = Open();
@@ -758,19 +739,8 @@ class EncryptedPrefsTest : public ::testing::Test {
         prefs->SetFloat("c", 3.0f);
         prefs->Save();
     }
-    int LogCount(const std::string& text) const {
-        int n = 0;
-        for (const auto& line : log_) n += line.find(text) != std::string::npos;
-        return n;
-    }
-    std::string LogText() const {
-        std::string all;
-        for (const auto& line : log_) all += line + "\n";
-        return all;
-    }
 
     TempDir dir_;
-    std::vector<std::string> log_;
 };
 
 // Every file of the database (with its journals) as one byte string.

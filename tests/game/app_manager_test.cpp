@@ -55,8 +55,7 @@ TEST(AppManagerStartUp, WithoutNetworkTheTitleComesAfterTwelveTicksAndConfigurat
     EXPECT_EQ(AppManager::currentGamePhase, GamePhase::Launch);
     double title = TitleLoadStart(app);
     EXPECT_NEAR(title - bootAt, 3.6, 0.021);
-    ASSERT_TRUE(
-        app.RunUntil([&] { return app.world.GetActiveScene()->name() == "TitleScene"; }, 2));
+    ASSERT_TRUE(app.RunUntilScene("TitleScene", 2));
 
     app.RunSeconds(1400);
     ASSERT_GE(configTimes.size(), 10u);
@@ -145,8 +144,7 @@ TEST(AppManagerScenes, ASecondLoadInTheSameFrameIsIgnored) {
             w.CreateObject(std::string(name) + "Root");
         });
     app.Boot();
-    ASSERT_TRUE(
-        app.RunUntil([&] { return app.world.GetActiveScene()->name() == "TitleScene"; }, 5));
+    ASSERT_TRUE(app.RunUntilScene("TitleScene", 5));
     app.RunUntil([] { return !AppManager::Instance->IsFading(); }, 2);
     AppManager::Instance->LoadScene("SceneA");
     AppManager::Instance->LoadScene("SceneB");
@@ -163,13 +161,12 @@ TEST(AppManagerScenes, FadeLoadTakesAboutAThirdOfASecondEachWayAlsoWhilePaused) 
     app.world.RegisterScene("SceneA",
                             [](engine::World& w, engine::Scene&) { w.CreateObject("ARoot"); });
     app.Boot();
-    ASSERT_TRUE(
-        app.RunUntil([&] { return app.world.GetActiveScene()->name() == "TitleScene"; }, 5));
+    ASSERT_TRUE(app.RunUntilScene("TitleScene", 5));
     app.RunUntil([] { return !AppManager::Instance->IsFading(); }, 2);
     app.world.SetTimeScale(0);  // fades run on real time
     const double start = app.Now();
     AppManager::Instance->LoadScene("SceneA");
-    app.RunUntil([&] { return app.world.GetActiveScene()->name() == "SceneA"; }, 2);
+    app.RunUntilScene("SceneA", 2);
     EXPECT_NEAR(app.Now() - start, 1.0 / 3.0, 3 * kFrame);
     app.RunUntil([] { return !AppManager::Instance->IsFading(); }, 2);
     EXPECT_NEAR(app.Now() - start, 2.0 / 3.0, 5 * kFrame);
@@ -183,8 +180,7 @@ TEST(AppManagerScenes, InterstitialLoadWaitsInTheDarkUntilTheScreenIsTapped) {
     app.world.RegisterScene("SceneA",
                             [](engine::World& w, engine::Scene&) { w.CreateObject("ARoot"); });
     app.Boot();
-    ASSERT_TRUE(
-        app.RunUntil([&] { return app.world.GetActiveScene()->name() == "TitleScene"; }, 5));
+    ASSERT_TRUE(app.RunUntilScene("TitleScene", 5));
     app.RunUntil([] { return !AppManager::Instance->IsFading(); }, 2);
     AppManager::Instance->LoadSceneWithInterstitialAd("SceneA");
     app.RunSeconds(1.0);
@@ -203,8 +199,7 @@ TEST(AppManagerScenes, FadeInActionRunsTheCallbackUnderTheDarkAndComesBack) {
     app.http->SetResponder(
         [](const FakeHttpClient::Request&) { return FakeHttpClient::ConnectionFailed(); });
     app.Boot();
-    ASSERT_TRUE(
-        app.RunUntil([&] { return app.world.GetActiveScene()->name() == "TitleScene"; }, 5));
+    ASSERT_TRUE(app.RunUntilScene("TitleScene", 5));
     app.RunUntil([] { return !AppManager::Instance->IsFading(); }, 2);
     double calledAt = -1;
     float alphaAtCall = 0;

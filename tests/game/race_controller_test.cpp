@@ -170,7 +170,7 @@ TEST(RaceRules, TheFirstRaceOffersTheRewardUnlessRewardAdvertsAreOff) {
             },
             8);
         AppManager::Instance->LoadScene("GameScene", true);
-        app.RunUntil([&] { return app.world.GetActiveScene()->name() == "GameScene"; }, 3);
+        app.RunUntilScene("GameScene", 3);
         app.RunFrames(2);
         GameController* gc = app.world.FindObjectOfType<GameController>();
         ASSERT_NE(gc, nullptr);

@@ -2,9 +2,7 @@
 // The game's two server components as the bootstrap object carries them (profile, remote
 // configuration, request manager), on a world with a stepped clock. With a fake HTTP client the
 // test scripts every answer; with the real one they talk to a server on 127.0.0.1.
-#include <chrono>
 #include <memory>
-#include <thread>
 
 #include "engine/World.h"
 #include "engine/http/CurlHttpClient.h"
@@ -50,16 +48,9 @@ class ClientRig {
 
     void SetPlayerJapanese(bool jp) { profile->SelectedLanguage = jp ? 1 : 0; }
 
-    // Frames with a little real time between them, for transfers that run on the wall clock.
     template <class P>
     bool PumpUntil(P pred, double wallSeconds = 10) {
-        auto end = std::chrono::steady_clock::now() +
-                   std::chrono::milliseconds(static_cast<int>(wallSeconds * 1000));
-        while (!pred() && std::chrono::steady_clock::now() < end) {
-            app.RunFrames(1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return pred();
+        return app.PumpUntil(pred, wallSeconds);
     }
 
     testing_support::TestApp app;

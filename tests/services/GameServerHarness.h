@@ -18,19 +18,12 @@
 #include "services/gameserver/GameServer.h"
 #include "services/gameserver/HttpLib.h"
 #include "services/gameserver/SqliteStore.h"
+#include "support/TempDir.h"
 
 namespace gameserver::testing {
 
 inline constexpr const char* kHead = "zF7q";
 inline constexpr const char* kTail = "Kp3xW9mL";
-
-inline std::filesystem::path MakeTempDir(const char* tag) {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / (std::string("zipfoot-") + tag + "-XXXXXX"))
-            .string();
-    char* made = mkdtemp(pattern.data());
-    return made ? std::filesystem::path(made) : std::filesystem::path();
-}
 
 // Adds "rand" and "ck" as the game does.
 inline Fields Signed(Fields fields, const std::string& head = kHead,
@@ -49,16 +42,12 @@ inline std::string Encode(const Fields& fields) {
 class ServerHarness {
   public:
     explicit ServerHarness(const char* tag, std::string head = kHead, std::string tail = kTail)
-        : dir_(MakeTempDir(tag)), head_(std::move(head)), tail_(std::move(tail)) {
+        : tmp_(tag), dir_(tmp_.dir()), head_(std::move(head)), tail_(std::move(tail)) {
         std::filesystem::create_directories(dir_ / "adorder");
         std::ofstream(dir_ / "adorder" / "0417.txt") << R"({"rewardRatio":[30,10]})";
         std::ofstream(dir_ / "secret.txt") << "outside the served folder";
     }
-    ~ServerHarness() {
-        Stop();
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
+    ~ServerHarness() { Stop(); }
 
     const std::filesystem::path& Dir() const { return dir_; }
     std::filesystem::path DbFile() const { return DatabaseFile(dir_); }
@@ -149,6 +138,7 @@ class ServerHarness {
     }
 
   private:
+    testing_support::TempDir tmp_;  // removed after the server has stopped
     std::filesystem::path dir_;
     std::string head_;
     std::string tail_;

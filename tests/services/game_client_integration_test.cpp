@@ -3,16 +3,13 @@
 // shipped settings files.
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <fstream>
 
 #include "GameClientRig.h"
 #include "GameServerHarness.h"
 #include "game/app/AppManager.h"
 #include "services/gameserver/Settings.h"
+#include "support/LoopbackPort.h"
 
 namespace {
 
@@ -303,15 +300,8 @@ TEST(GameClientFailures, ErrorStatusWithJsonBodyAndMissingFileAreFailures) {
 
 TEST(GameClientFailures, NoServerMeansNoRecordAndDefaults) {
     // A port that was free a moment ago; nothing listens there.
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    socklen_t len = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
-    int port = ntohs(addr.sin_port);
+    const int port = testing_support::UnusedLoopbackPort();
+    ASSERT_NE(port, 0);
     RigOptions o;
     o.realNetwork = true;
     ClientRig rig(ClientSettingsFor(port), o);

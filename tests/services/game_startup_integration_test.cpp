@@ -2,9 +2,6 @@
 // user id and the configuration, the next one sends its login record; with no server the title
 // still comes.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "GameServerHarness.h"
 #include "engine/Prefs.h"
@@ -13,6 +10,7 @@
 #include "game/profile/DataManager.h"
 #include "game/server/WebConfig.h"
 #include "services/gameserver/Settings.h"
+#include "support/LoopbackPort.h"
 #include "support/TestApp.h"
 
 namespace {
@@ -41,30 +39,6 @@ void BootAgainst(TestApp& app, int port) {
     app.Boot();
 }
 
-// Frames with real time between them, since the transfers run on the wall clock.
-template <class P>
-bool Pump(TestApp& app, P pred, double wallSeconds = 15) {
-    auto end = std::chrono::steady_clock::now() +
-               std::chrono::milliseconds(static_cast<int>(wallSeconds * 1000));
-    while (!pred() && std::chrono::steady_clock::now() < end) {
-        app.RunFrames(1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return pred();
-}
-
-int FreePort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
-    return ntohs(addr.sin_port);
-}
-
 TEST(GameStartUpAgainstServer, FirstLaunchGetsAUserIdAndTheNextSendsALoginRecord) {
     std::string error;
     auto shipped = gameserver::LoadServerSettings(kSource + "/config/gameserver.json", &error);
@@ -81,13 +55,15 @@ TEST(GameStartUpAgainstServer, FirstLaunchGetsAUserIdAndTheNextSendsALoginRecord
     {
         TestApp app(o);
         BootAgainst(app, server.Port());
-        ASSERT_TRUE(Pump(app, [] {
-            return DataManager::Instance && DataManager::Instance->UserID == "1";
-        })) << "the first launch asks the server for a user id";
-        ASSERT_TRUE(Pump(app, [] {
-            return AppManager::Instance && AppManager::Instance->WebConf &&
-                   AppManager::Instance->WebConf->Loaded;
-        }));
+        ASSERT_TRUE(app.PumpUntil(
+            [] { return DataManager::Instance && DataManager::Instance->UserID == "1"; }, 15))
+            << "the first launch asks the server for a user id";
+        ASSERT_TRUE(app.PumpUntil(
+            [] {
+                return AppManager::Instance && AppManager::Instance->WebConf &&
+                       AppManager::Instance->WebConf->Loaded;
+            },
+            15));
         EXPECT_EQ(server.Query("SELECT COUNT(*) FROM users"), 1);
         EXPECT_EQ(server.Query("SELECT COUNT(*) FROM logins"), 0);
         // The id is written with the profile's next flush; any later save of the run does it.
@@ -96,9 +72,8 @@ TEST(GameStartUpAgainstServer, FirstLaunchGetsAUserIdAndTheNextSendsALoginRecord
     {
         TestApp app(o);  // the same profile folder: the id is kept
         BootAgainst(app, server.Port());
-        ASSERT_TRUE(Pump(
-            app,
-            [&] { return server.Query("SELECT COUNT(*) FROM logins WHERE user_id = 1") == 1; }))
+        ASSERT_TRUE(app.PumpUntil(
+            [&] { return server.Query("SELECT COUNT(*) FROM logins WHERE user_id = 1") == 1; }, 15))
             << "a later launch sends its login record; profile id '"
             << (DataManager::Instance ? DataManager::Instance->UserID : "?") << "', server saw "
             << server.LogLinesContaining("loginlog") << " login posts";
@@ -111,11 +86,13 @@ TEST(GameStartUpAgainstServer, FirstLaunchGetsAUserIdAndTheNextSendsALoginRecord
 
 TEST(GameStartUpAgainstServer, WithNoServerTheTitleStillComes) {
     TestApp app;
-    BootAgainst(app, FreePort());
-    ASSERT_TRUE(Pump(app, [&] {
-        auto* scene = app.world.GetActiveScene();
-        return scene && scene->name() == "TitleScene";
-    }));
+    BootAgainst(app, testing_support::UnusedLoopbackPort());
+    ASSERT_TRUE(app.PumpUntil(
+        [&] {
+            auto* scene = app.world.GetActiveScene();
+            return scene && scene->name() == "TitleScene";
+        },
+        15));
     EXPECT_EQ(DataManager::Instance->UserID, "");
 }
 

@@ -52,22 +52,18 @@ int Finish(pid_t pid) {
 class GameServerAppTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir_ = testing::MakeTempDir("app");
         std::filesystem::create_directories(dir_ / "adorder");
         std::ofstream(dir_ / "adorder" / "0417.txt") << "{}";
         std::ofstream(dir_ / "gameserver.json")
             << R"({"listen": "127.0.0.1:0", "requestCheckHead": "zF7q",)"
             << R"( "requestCheckTail": "Kp3xW9mL", "adorderDir": "adorder", "threads": 4})";
     }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
     std::vector<std::string> Common() {
         return {"--settings", (dir_ / "gameserver.json").string(), "--data-dir",
                 (dir_ / "data").string()};
     }
-    std::filesystem::path dir_;
+    testing_support::TempDir tmp_{"app"};
+    std::filesystem::path dir_ = tmp_.dir();
 };
 
 TEST_F(GameServerAppTest, ServesLeavesPresentsAndStopsOnTerm) {

@@ -39,16 +39,12 @@ TEST(ServerSettingsTest, ListenAddressIsHostColonPort) {
 
 class ServerSettingsFileTest : public ::testing::Test {
   protected:
-    void SetUp() override { dir_ = testing::MakeTempDir("settings"); }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
     std::optional<ServerSettings> Load(const std::string& text, std::string* error = nullptr) {
         std::ofstream(dir_ / "s.json") << text;
         return LoadServerSettings(dir_ / "s.json", error);
     }
-    std::filesystem::path dir_;
+    testing_support::TempDir tmp_{"settings"};
+    std::filesystem::path dir_ = tmp_.dir();
 };
 
 TEST_F(ServerSettingsFileTest, FoldersAreRelativeToTheFile) {

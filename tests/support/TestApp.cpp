@@ -1,8 +1,5 @@
 #include "support/TestApp.h"
 
-#include <cstdlib>
-#include <filesystem>
-
 #include "engine/audio/NullAudioBackend.h"
 #include "engine/prefs/EncryptedPrefs.h"
 #include "engine/prefs/SqlitePrefs.h"
@@ -11,21 +8,10 @@
 
 namespace testing_support {
 
-TempDir::TempDir() {
-    char tmpl[] = "/tmp/zipfoot-test-XXXXXX";
-    if (char* p = mkdtemp(tmpl)) path_ = p;
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-}
-
 TestApp::TestApp(TestAppOptions o) : frameSeconds_(o.frameSeconds), keepLogOn_(o.keepLogOn) {
     if (o.dataDir.empty()) {
-        char tmpl[] = "/tmp/zipfoot-app-XXXXXX";
-        if (char* p = mkdtemp(tmpl)) ownedDir_ = p;
-        dataDir_ = ownedDir_;
+        ownedDir_.emplace("app");
+        dataDir_ = ownedDir_->path();
     } else {
         dataDir_ = o.dataDir;
     }
@@ -49,10 +35,7 @@ TestApp::TestApp(TestAppOptions o) : frameSeconds_(o.frameSeconds), keepLogOn_(o
     settings.requestCheckTail = "testtail";
 }
 
-TestApp::~TestApp() {
-    std::error_code ec;
-    if (!ownedDir_.empty()) std::filesystem::remove_all(ownedDir_, ec);
-}
+TestApp::~TestApp() = default;
 
 void TestApp::Boot() {
     RegisterGameScenes(world, settings);

@@ -2,28 +2,20 @@
 // Boots the game headless on a clock the test steps by hand: real preference stores in a fresh
 // temporary folder, a fake device clock and device, a scripted HTTP client and the recording
 // audio backend. Each frame advances real and game time by `frameSeconds`.
+#include <chrono>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "engine/Device.h"
 #include "engine/World.h"
 #include "engine/http/FakeHttpClient.h"
 #include "game/app/GameSettings.h"
+#include "support/TempDir.h"
 
 namespace testing_support {
-
-// A fresh folder under /tmp, removed with everything in it when the object goes.
-class TempDir {
-  public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-
-  private:
-    std::string path_;
-};
 
 struct TestAppOptions {
     std::string dataDir;  // empty: a fresh temporary folder owned by the app
@@ -63,6 +55,27 @@ class TestApp {
         }
         return pred();
     }
+    // RunUntil for the active scene's name.
+    bool RunUntilScene(std::string_view name, double maxSeconds) {
+        return RunUntil(
+            [&] {
+                const engine::Scene* scene = world.GetActiveScene();
+                return scene && scene->name() == name;
+            },
+            maxSeconds);
+    }
+    // Runs frames with a millisecond of real time between them until the predicate holds or
+    // `wallSeconds` of real time pass, for transfers that run on the wall clock.
+    template <class P>
+    bool PumpUntil(P pred, double wallSeconds) {
+        const auto end = std::chrono::steady_clock::now() +
+                         std::chrono::milliseconds(static_cast<int>(wallSeconds * 1000));
+        while (!pred() && std::chrono::steady_clock::now() < end) {
+            RunFrames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return pred();
+    }
     double Now() const { return world.time().unscaledTime; }
     engine::GameObject* Find(const std::string& name) const { return world.Find(name); }
     engine::GameObject* FindWithTag(const std::string& tag) const { return world.FindWithTag(tag); }
@@ -72,7 +85,7 @@ class TestApp {
     const std::string& dataDir() const { return dataDir_; }
 
   private:
-    std::string ownedDir_;
+    std::optional<TempDir> ownedDir_;
     std::string dataDir_;
     double frameSeconds_;
     bool keepLogOn_;

@@ -33,10 +33,8 @@ inline int DrawPlayerLane(const RaceSetup& s, engine::Random& rnd) {
 // miss probability from its own random source.
 class ScriptedHuman {
   public:
-    ScriptedTapper script;
-
     void Reset(const ScriptedTapper& s, std::uint64_t raceSeed) {
-        script = s;
+        script_ = s;
         gap_ = s.tapsPerSecond > 0 ? 1.0 / s.tapsPerSecond : 0;
         rnd_.Seed(raceSeed ^ 0x9e3779b97f4a7c15ull);
         touching_ = false;
@@ -48,12 +46,12 @@ class ScriptedHuman {
     // does not tap at all (no rhythm, or past the line).
     template <class TapFn>
     bool Update(double now, const RunnerModel& human, float plannedStart, TapFn&& tap) {
-        if (script.tapsPerSecond <= 0 || human.isGoal) return false;
+        if (script_.tapsPerSecond <= 0 || human.isGoal) return false;
         if (!touching_) {
-            if (script.firstTouchDelay < 0)
-                nextTap_ = plannedStart + script.firstTouchDelay;
+            if (script_.firstTouchDelay < 0)
+                nextTap_ = plannedStart + script_.firstTouchDelay;
             else if (human.isStarted)
-                nextTap_ = static_cast<double>(human.startTime) + script.firstTouchDelay;
+                nextTap_ = static_cast<double>(human.startTime) + script_.firstTouchDelay;
             else
                 return false;
             touching_ = true;
@@ -65,21 +63,24 @@ class ScriptedHuman {
         return true;
     }
 
+    const ScriptedTapper& script() const { return script_; }
+
   private:
     int NextSide() {
         int side = 0;
-        if (script.alternate) {
+        if (script_.alternate) {
             side = lastSide_ == 0 ? 1 : 0;
-            if (lastSide_ >= 0 && script.missProbability > 0 &&
-                rnd_.Value() < script.missProbability)
+            if (lastSide_ >= 0 && script_.missProbability > 0 &&
+                rnd_.Value() < script_.missProbability)
                 side = lastSide_;
         }
         lastSide_ = side;
         return side;
     }
 
+    ScriptedTapper script_;
     engine::Random rnd_;
-    double gap_ = 0;  // seconds between taps
+    double gap_ = 0;  // seconds between taps, from the script
     bool touching_ = false;
     double nextTap_ = 0;
     int lastSide_ = -1;
