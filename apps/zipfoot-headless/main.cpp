@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "engine/Device.h"
@@ -106,6 +107,16 @@ int main(int argc, char** argv) {
     host.network = !offline;
     engine::World world;
     world.log().SetSink([](std::string_view) {});  // stdout carries only the event lines
+    // Storage trouble (a read-only folder, a full disk, files moved aside) is one of them, and
+    // goes to stderr as well.
+    world.log().SetWarningSink([](std::string_view line) {
+        std::fprintf(stderr, "zipfoot-headless: warning: %.*s\n", static_cast<int>(line.size()),
+                     line.data());
+        const nlohmann::json event = {{"event", "warning"}, {"message", std::string(line)}};
+        std::printf("%s\n",
+                    event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+        std::fflush(stdout);
+    });
     GameSettings settings;
     std::string error;
     if (!SetUpGameWorld(world, host, settings, error)) {

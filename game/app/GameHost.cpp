@@ -9,9 +9,8 @@
 #include "engine/World.h"
 #include "engine/audio/AudioFactory.h"
 #include "engine/http/CurlHttpClient.h"
-#include "engine/prefs/EncryptedPrefs.h"
-#include "engine/prefs/SqlitePrefs.h"
 #include "game/GameScenes.h"
+#include "game/profile/ProfileStores.h"
 
 std::string DefaultDataDir() {
     if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/zipfoot";
@@ -28,15 +27,8 @@ bool SetUpGameWorld(engine::World& world, const HostOptions& options, GameSettin
                       : !settings.dataDir.empty() ? settings.dataDir
                                                   : DefaultDataDir();
     engine::Logger* log = &world.log();
-    auto sink = [log](const std::string& line) {
-        // Storage trouble is worth seeing even when the game's own log is off.
-        bool was = log->enabled();
-        log->SetEnabled(true);
-        log->Log("prefs: " + line);
-        log->SetEnabled(was);
-    };
-    world.SetPrefs(engine::OpenSqlitePrefs(dir + "/settings.db", sink),
-                   engine::OpenEncryptedPrefs(dir + "/profile.db", dir + "/profile.key", sink));
+    // Storage trouble is worth seeing even when the game's own log is off.
+    OpenProfileStores(world, dir, [log](const std::string& line) { log->Warn(line); });
     world.SetClock(std::make_unique<engine::SystemClock>());
     world.SetDevice(std::make_unique<engine::DesktopDeviceInfo>());
     world.SetHttp(options.network ? engine::MakeCurlHttpClient() : engine::MakeOfflineHttpClient());
