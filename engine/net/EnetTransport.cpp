@@ -2,39 +2,16 @@
 // thread, so no other thread ever touches it.
 #include <enet/enet.h>
 
-#include <charconv>
-#include <mutex>
-
-#include "engine/net/EnetSetup.h"
+#include "engine/net/Address.h"
 #include "engine/net/RoomClientImpl.h"
 
 namespace engine {
-
-void EnsureEnet() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        if (enet_initialize() == 0) std::atexit(enet_deinitialize);
-    });
-}
-
-bool ParseHostPort(const std::string& text, std::string* host, int* port) {
-    const auto colon = text.rfind(':');
-    if (colon == std::string::npos || colon == 0) return false;
-    int p = -1;
-    const char* b = text.data() + colon + 1;
-    const char* e = text.data() + text.size();
-    auto [end, ec] = std::from_chars(b, e, p);
-    if (ec != std::errc() || end != e || p < 0 || p > 65535) return false;
-    *host = text.substr(0, colon);
-    *port = p;
-    return true;
-}
 
 namespace {
 
 class EnetTransport final : public ClientTransport {
   public:
-    EnetTransport() { EnsureEnet(); }
+    EnetTransport() { enet_initialize(); }  // a no-op on POSIX, kept for other systems
     ~EnetTransport() override {
         if (peer_) enet_peer_disconnect_now(peer_, 0);
         if (host_) enet_host_destroy(host_);

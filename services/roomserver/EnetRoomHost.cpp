@@ -6,7 +6,6 @@
 #include <chrono>
 
 #include "engine/Network.h"
-#include "engine/net/EnetSetup.h"
 
 namespace roomserver {
 
@@ -28,7 +27,7 @@ enet_uint32 FlagsFor(Channel c, std::size_t size) {
 
 EnetRoomHost::EnetRoomHost(RoomServerSettings settings, RoomServer::LogFn log)
     : settings_(settings), server_(std::move(settings), *this, std::move(log)) {
-    engine::EnsureEnet();
+    enet_initialize();  // a no-op on POSIX, kept for other systems
 }
 
 EnetRoomHost::~EnetRoomHost() {

@@ -28,7 +28,7 @@ using engine::roomproto::Channel;
 struct RoomServerSettings {
     std::string listenHost = "127.0.0.1";
     int listenPort = 8781;
-    int maxUsers = 5000;  // connected at once; more are refused with 32757
+    int maxUsers = 4000;  // connected at once; more are refused with 32757
     int maxRooms = 2500;
     int maxObjectsPerPlayer = 8;
     double helloTimeoutSec = 5;      // a peer that says nothing valid in time is removed
