@@ -2,11 +2,13 @@
 // with a built-in tapper, and prints one JSON line per event. Exits 0 after the result.
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "apps/host/GameHost.h"
 #include "engine/Device.h"
 #include "engine/Http.h"
 #include "engine/World.h"
@@ -14,7 +16,6 @@
 #include "engine/render/RenderBackend.h"
 #include "engine/sdl/SdlPlatform.h"
 #include "engine/sdl/SdlRenderBackend.h"
-#include "game/app/GameHost.h"
 #include "game/app/HeadlessPlayer.h"
 
 namespace {
@@ -63,7 +64,7 @@ void Usage() {
 int main(int argc, char** argv) {
     HostOptions host;
     HeadlessPlayerOptions po;
-    unsigned long long seed = 1;
+    std::uint64_t seed = 1;
     bool offline = false;
     std::string shots;
     for (int i = 1; i < argc; ++i) {
@@ -83,7 +84,14 @@ int main(int argc, char** argv) {
         } else if (k == "--settings") {
             host.settingsPath = value();
         } else if (k == "--seed") {
-            seed = std::strtoull(value(), nullptr, 10);
+            const std::string v = value();
+            const auto parsed = ParseSeed(v);
+            if (!parsed) {
+                std::fprintf(stderr, "zipfoot-headless: --seed needs a whole number, not %s\n",
+                             v.c_str());
+                return 2;
+            }
+            seed = *parsed;
         } else if (k == "--level") {
             po.level = std::atoi(value());
         } else if (k == "--tps") {
@@ -105,6 +113,7 @@ int main(int argc, char** argv) {
     }
     host.audio = false;
     host.network = !offline;
+    host.seed = seed;
     engine::World world;
     world.log().SetSink([](std::string_view) {});  // stdout carries only the event lines
     // Storage trouble (a read-only folder, a full disk, files moved aside) is one of them, and
@@ -129,7 +138,6 @@ int main(int argc, char** argv) {
     world.SetClock(std::move(clock));
     world.SetHttp(std::make_unique<LoggingHttp>(offline ? engine::MakeOfflineHttpClient()
                                                         : engine::MakeCurlHttpClient()));
-    world.random().Seed(seed);
     engine::SdlPlatform platform;
     if (!shots.empty()) {
         engine::SdlPlatform::Options so;

@@ -1,9 +1,9 @@
 #include "support/TestApp.h"
 
 #include "engine/audio/NullAudioBackend.h"
+#include "engine/prefs/ProfileStores.h"
 #include "engine/ui/UiSystem.h"
 #include "game/GameScenes.h"
-#include "game/profile/ProfileStores.h"
 
 namespace testing_support {
 
@@ -16,7 +16,8 @@ TestApp::TestApp(TestAppOptions o) : frameSeconds_(o.frameSeconds), keepLogOn_(o
     }
     if (o.captureLog) world.log().SetSink([this](std::string_view l) { logLines.emplace_back(l); });
     world.log().SetWarningSink([this](std::string_view l) { warnings.emplace_back(l); });
-    OpenProfileStores(world, dataDir_, [this](const std::string& l) { world.log().Warn(l); });
+    engine::OpenProfileStores(world, dataDir_,
+                              [this](const std::string& l) { world.log().Warn(l); });
     auto c = std::make_unique<engine::FakeClock>(0, o.zone);
     c->SetLocal(o.localStart);
     clock = c.get();

@@ -6,10 +6,11 @@
 #include "engine/prefs/PrefsLog.h"
 
 namespace engine {
+
 class World;
-}
 
 // Opens both stores into the world, first putting back a plain and an encrypting file that
 // traded places. Trouble with the files goes to `log`.
-void OpenProfileStores(engine::World& world, const std::string& dir,
-                       const engine::PrefsLogSink& log);
+void OpenProfileStores(World& world, const std::string& dir, const PrefsLogSink& log);
+
+}  // namespace engine

@@ -1,16 +1,30 @@
-#include "game/app/GameHost.h"
+#include "apps/host/GameHost.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <random>
 
 #include "engine/Audio.h"
 #include "engine/Device.h"
 #include "engine/Http.h"
+#include "engine/Network.h"
 #include "engine/Prefs.h"
 #include "engine/World.h"
 #include "engine/audio/AudioFactory.h"
 #include "engine/http/CurlHttpClient.h"
+#include "engine/prefs/ProfileStores.h"
 #include "game/GameScenes.h"
-#include "game/profile/ProfileStores.h"
+
+std::optional<std::uint64_t> ParseSeed(const std::string& text) {
+    if (text.empty() || text.size() > 20 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long long v = std::strtoull(text.c_str(), &end, 10);
+    if (errno == ERANGE || *end != '\0') return std::nullopt;
+    return static_cast<std::uint64_t>(v);
+}
 
 std::string DefaultDataDir() {
     if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/zipfoot";
@@ -18,6 +32,24 @@ std::string DefaultDataDir() {
         return std::string(h) + "/.local/share/zipfoot";
     return "./zipfoot-data";
 }
+
+namespace {
+
+// Host lines are worth seeing even when the game's own log is off.
+void HostLog(engine::Logger& log, const std::string& line) {
+    const bool was = log.enabled();
+    log.SetEnabled(true);
+    log.Log(line);
+    log.SetEnabled(was);
+}
+
+// 64 bits from the OS's entropy source, so every launch races differently.
+std::uint64_t EntropySeed() {
+    std::random_device device("/dev/urandom");
+    return (static_cast<std::uint64_t>(device()) << 32) ^ device();
+}
+
+}  // namespace
 
 bool SetUpGameWorld(engine::World& world, const HostOptions& options, GameSettings& settings,
                     std::string& error) {
@@ -28,12 +60,17 @@ bool SetUpGameWorld(engine::World& world, const HostOptions& options, GameSettin
                                                   : DefaultDataDir();
     engine::Logger* log = &world.log();
     // Storage trouble is worth seeing even when the game's own log is off.
-    OpenProfileStores(world, dir, [log](const std::string& line) { log->Warn(line); });
+    engine::OpenProfileStores(world, dir, [log](const std::string& line) { log->Warn(line); });
     world.SetClock(std::make_unique<engine::SystemClock>());
     world.SetDevice(std::make_unique<engine::DesktopDeviceInfo>());
     world.SetHttp(options.network ? engine::MakeCurlHttpClient() : engine::MakeOfflineHttpClient());
+    world.SetNetwork(options.network ? engine::MakeEnetRoomClient()
+                                     : engine::MakeOfflineRoomClient());
     world.SetAudio(engine::audio::MakeAudioBackend(
         options.audio, [log](const std::string& line) { log->Log(line); }));
+    const std::uint64_t seed = options.seed ? *options.seed : EntropySeed();
+    world.random().Seed(seed);
+    HostLog(*log, "random seed: " + std::to_string(seed));
     RegisterGameScenes(world, settings);
     return true;
 }
