@@ -1,11 +1,14 @@
 #include "game/GameScenes.h"
 
 #include "game/app/BaseScene.h"
+#include "game/app/GameSettings.h"
 #include "game/race/GameScene.h"
+#include "game/screens/SettingsController.h"
 #include "game/screens/TitleScene.h"
 
 void RegisterGameScenes(engine::World& w, const GameSettings& settings) {
     RegisterBaseScene(w, settings);
     RegisterTitleScene(w);
     RegisterGameScene(w);
+    RegisterSettingsScene(w, settings.storeUrl);
 }
