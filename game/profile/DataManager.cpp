@@ -782,6 +782,14 @@ std::string DataManager::GetPlayerName() const {
     return Secure().GetString(KeyPlayerNameText, "");
 }
 
+int DataManager::GetReceivedPresentSeq() const {
+    return Secure().GetInt(KeyReceivedPresentSeq, 0);
+}
+
+void DataManager::SetReceivedPresentSeq(int seq) {
+    Secure().SetInt(KeyReceivedPresentSeq, seq);
+}
+
 void DataManager::CallbackUpdateLBName(const WebRequestData* data) {
     if (!data) return;
     Log("CallbackUpdateLBName: errorcd:" + std::to_string(data->errcd) + " lbname:" + data->lbname);
