@@ -17,6 +17,7 @@
 #include "engine/sdl/SdlRenderBackend.h"
 #include "engine/ui/Ui.h"
 #include "engine/ui/UiSystem.h"
+#include "game/app/AppManager.h"
 #include "game/profile/DataManager.h"
 #include "game/race/CharaController.h"
 #include "game/race/GameController.h"
@@ -96,8 +97,12 @@ class ScreenPictures : public ::testing::TestWithParam<Window> {
         if (!MakeOffscreenRenderer(8, 8, error))
             GTEST_SKIP() << "no off-screen renderer: " << error;
         app->Boot();
-        ASSERT_TRUE(app->RunUntil([&] { return app->Find("TitleHub") != nullptr; }, 6.0));
-        app->RunSeconds(0.6);
+        ASSERT_TRUE(app->RunUntil([&] { return app->Find("PanelTitleAll") != nullptr; }, 6.0));
+        // Past the first-run tutorial, so the whole menu shows.
+        DataManager::Instance->tutorialMode = 4;
+        DataManager::Instance->SetLastLoginDateAndSave(1);  // today's bonus already taken
+        AppManager::Instance->LoadScene("TitleScene");
+        app->RunSeconds(2.0);
     }
 
     void Picture(const std::string& what) {
@@ -125,9 +130,8 @@ TEST_P(ScreenPictures, TitleSettingsRaceAndResultFitTheWindow) {
     Picture("settings");
     ASSERT_TRUE(app->Click("ButtonTitle"));
     ASSERT_TRUE(app->RunUntilScene("TitleScene", 3.0));
-    app->RunSeconds(0.6);
+    app->RunSeconds(1.6);
 
-    DataManager::Instance->tutorialMode = 0;
     ASSERT_TRUE(app->Click("ButtonTimeAttack"));
     ASSERT_TRUE(app->RunUntilScene("GameScene", 3.0));
     app->RunSeconds(0.6);

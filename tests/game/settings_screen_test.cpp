@@ -6,6 +6,7 @@
 #include "engine/Prefs.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Ui.h"
+#include "game/app/AppManager.h"
 #include "game/app/Localizers.h"
 #include "game/app/SoundManager.h"
 #include "game/profile/DataManager.h"
@@ -35,15 +36,24 @@ struct Settings : ::testing::Test {
                 return FakeHttpClient::ConnectionFailed();
             });
         app.Boot();
-        ASSERT_TRUE(app.RunUntil([&] { return app.Find("TitleHub") != nullptr; }, 6.0));
+        ASSERT_TRUE(app.RunUntil([&] { return app.Find("PanelTitleAll") != nullptr; }, 6.0));
         DataManager::Instance->UserID = "42";
-        app.RunSeconds(0.6);
+        // Past the first-run tutorial, which keeps the settings button hidden.
+        DataManager::Instance->tutorialMode = 4;
+        DataManager::Instance->SetLastLoginDateAndSave(1);  // today's bonus already taken
+        AppManager::Instance->LoadScene("TitleScene");
+        app.RunSeconds(2.0);
         OpenSettings();
     }
     void OpenSettings() {
         ASSERT_TRUE(app.Click("ButtonSettings"));
         ASSERT_TRUE(app.RunUntilScene("SettingsScene", 3.0));
         app.RunSeconds(0.6);  // the fade from black
+    }
+    void BackToTitle() {
+        ASSERT_TRUE(app.Click("ButtonTitle"));
+        ASSERT_TRUE(app.RunUntilScene("TitleScene", 3.0));
+        app.RunSeconds(1.6);  // the fade, the logo and the menu
     }
     SettingsController& screen() { return *app.world.FindObjectOfType<SettingsController>(); }
     bool Shows(const char* button, bool on) {
@@ -82,8 +92,7 @@ TEST_F(Settings, EachSwitchStoresItsValueAtOnceAndShowsIt) {
         {"ButtonTrainingAlert", DataManager::KeyTrainingAlert, false, 0},
     };
     DataManager::Instance->isOnTrainingAlert = true;
-    app.Click("ButtonTitle");
-    app.RunSeconds(1.5);
+    BackToTitle();
     OpenSettings();
     for (const Case& c : cases) {
         engine::Prefs& store = c.plainStore ? app.world.plainPrefs() : app.world.securePrefs();
@@ -168,8 +177,7 @@ TEST_F(Settings, AFailedNameUpdateKeepsTheStoredName) {
     EditName("Sprinter");
     EXPECT_EQ(screen().textPlayerName->text, "Sprinter");  // for this visit
     EXPECT_EQ(DataManager::Instance->GetPlayerName(), "");
-    ASSERT_TRUE(app.Click("ButtonTitle"));
-    app.RunSeconds(1.5);
+    BackToTitle();
     OpenSettings();
     EXPECT_EQ(screen().textPlayerName->text, DataManager::DummyUserName(42));
 }
@@ -183,10 +191,7 @@ TEST_F(Settings, TheLayoutChosenHereIsTheOneTheRaceShows) {
         EXPECT_EQ(screen().imageFrameForButtonSetting[static_cast<std::size_t>(n)]->color,
                   (engine::Color{1.0f, 0.92156863f, 0.015686275f, 1}));
     }
-    DataManager::Instance->tutorialMode = 0;
-    ASSERT_TRUE(app.Click("ButtonTitle"));
-    ASSERT_TRUE(app.RunUntilScene("TitleScene", 3.0));
-    app.RunSeconds(0.6);
+    BackToTitle();
     ASSERT_TRUE(app.Click("ButtonTimeAttack"));
     ASSERT_TRUE(app.RunUntilScene("GameScene", 3.0));
     app.RunSeconds(0.6);
