@@ -2,6 +2,7 @@
 
 #include "game/app/BaseScene.h"
 #include "game/app/GameSettings.h"
+#include "game/characters/SelectScene.h"
 #include "game/race/GameScene.h"
 #include "game/screens/SettingsController.h"
 #include "game/screens/TitleScene.h"
@@ -10,5 +11,6 @@ void RegisterGameScenes(engine::World& w, const GameSettings& settings) {
     RegisterBaseScene(w, settings);
     RegisterTitleScene(w);
     RegisterGameScene(w);
+    RegisterSelectScene(w);
     RegisterSettingsScene(w, settings.storeUrl);
 }
