@@ -5,6 +5,7 @@
 #include "engine/Audio.h"
 #include "engine/Device.h"
 #include "engine/Http.h"
+#include "engine/Notifications.h"
 #include "engine/Prefs.h"
 #include "engine/render/RenderBackend.h"
 #include "engine/render/Renderer.h"
@@ -20,6 +21,7 @@ World::World()
       http_(MakeOfflineHttpClient()),
       clock_(std::make_unique<SystemClock>()),
       device_(std::make_unique<DesktopDeviceInfo>()),
+      notifications_(std::make_unique<NullNotifications>()),
       renderer_(std::make_unique<Renderer>(*this)) {
     dontDestroy_->loaded_ = true;
 }
@@ -66,6 +68,9 @@ void World::SetDevice(std::unique_ptr<DeviceInfo> d) {
 }
 void World::SetRenderer(std::unique_ptr<RenderBackend> r) {
     render_ = std::move(r);
+}
+void World::SetNotifications(std::unique_ptr<LocalNotifications> n) {
+    notifications_ = n ? std::move(n) : std::make_unique<NullNotifications>();
 }
 
 // ---- objects
@@ -559,6 +564,7 @@ void World::RunFrame(double realDeltaSeconds) {
     input_.BeginFrame();
     ui_->ProcessInput();
     if (http_) http_->Poll();
+    notifications_->Poll();
 
     int steps = 0;
     while (time_.FixedStepDue(steps)) {

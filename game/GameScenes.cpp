@@ -3,9 +3,11 @@
 #include "game/app/BaseScene.h"
 #include "game/race/GameScene.h"
 #include "game/screens/TitleScene.h"
+#include "game/training/TrainingController.h"
 
 void RegisterGameScenes(engine::World& w, const GameSettings& settings) {
     RegisterBaseScene(w, settings);
     RegisterTitleScene(w);
     RegisterGameScene(w);
+    RegisterTrainingScene(w);
 }

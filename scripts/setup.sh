@@ -9,6 +9,7 @@ PACKAGES=(
   libcurl4-openssl-dev nlohmann-json3-dev libssl-dev libsqlite3-dev
   libenet-dev libcpp-httplib-dev uuid-dev libgtest-dev libgmock-dev libbenchmark-dev
   fonts-vlgothic xvfb xauth tzdata
+  libnotify-dev
 )
 
 missing=()

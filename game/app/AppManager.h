@@ -100,6 +100,7 @@ class AppManager : public engine::Behaviour {
     // Gift rewards at race results (game/screens/GiftRewards.cpp).
     bool IsHitGiftRewardAtResult();
     int NumOfGiftRewardCoins();
+    bool IsHitGiftRewardAdTraining();
 
     // Ranking reports (game/server/ScoreReporting.cpp): sent once per improvement and again at
     // each trigger until the server confirms.

@@ -5,6 +5,7 @@
 #include "engine/Audio.h"
 #include "engine/Device.h"
 #include "engine/Http.h"
+#include "engine/Notifications.h"
 #include "engine/Prefs.h"
 #include "engine/World.h"
 #include "engine/audio/AudioFactory.h"
@@ -28,13 +29,14 @@ bool SetUpGameWorld(engine::World& world, const HostOptions& options, GameSettin
                       : !settings.dataDir.empty() ? settings.dataDir
                                                   : DefaultDataDir();
     engine::Logger* log = &world.log();
-    auto sink = [log](const std::string& line) {
-        // Storage trouble is worth seeing even when the game's own log is off.
+    // Storage and notification trouble is worth seeing even when the game's own log is off.
+    auto loud = [log](const std::string& line) {
         bool was = log->enabled();
         log->SetEnabled(true);
-        log->Log("prefs: " + line);
+        log->Log(line);
         log->SetEnabled(was);
     };
+    auto sink = [loud](const std::string& line) { loud("prefs: " + line); };
     world.SetPrefs(engine::OpenSqlitePrefs(dir + "/settings.db", sink),
                    engine::OpenEncryptedPrefs(dir + "/profile.db", dir + "/profile.key", sink));
     world.SetClock(std::make_unique<engine::SystemClock>());
@@ -42,6 +44,10 @@ bool SetUpGameWorld(engine::World& world, const HostOptions& options, GameSettin
     world.SetHttp(options.network ? engine::MakeCurlHttpClient() : engine::MakeOfflineHttpClient());
     world.SetAudio(engine::audio::MakeAudioBackend(
         options.audio, [log](const std::string& line) { log->Log(line); }));
+    engine::World* wp = &world;
+    world.SetNotifications(engine::MakeStoredNotifications(
+        dir + "/notifications.json", [wp] { return wp->clock().UtcNowTicks(); },
+        engine::MakeDesktopNotifier(loud)));
     RegisterGameScenes(world, settings);
     return true;
 }

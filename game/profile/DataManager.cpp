@@ -385,6 +385,15 @@ void DataManager::SetFlagCheatCancelAndSave() {
     Secure().Save();
 }
 
+void DataManager::CheckTrainingStartTime() {
+    if (trainingStartTime > NowLocal() + engine::kTicksPerSecond) {
+        Log("trainingStartTime Cheat !! ");
+        SetFlagCheatAndSave(false);
+    } else {
+        Log("trainingStartTime Cheat Check Ok");
+    }
+}
+
 // ---------------------------------------------------------------- tables
 
 std::string DataManager::GetCharaParameterString(int n) const {

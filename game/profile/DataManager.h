@@ -185,6 +185,9 @@ class DataManager : public engine::Behaviour {
     void CheckCheat();
     void SetFlagCheatAndSave(bool isSave = true);
     void SetFlagCheatCancelAndSave();
+    // The title's check: a training that starts in the future means the clock was set back; the
+    // flag is raised for this run only.
+    void CheckTrainingStartTime();
 
     // ---- statistic tables and appearance
     std::string GetCharaParameterString(int n) const;

@@ -1,5 +1,7 @@
 // Gift rewards offered at race results: an interval counter, a configured chance and a coin
-// amount that grows with the number of races played.
+// amount that grows with the number of races played; the free drink offered in training, whose
+// chance shrinks with each hit and starts again each day.
+#include "engine/DateTime.h"
 #include "engine/World.h"
 #include "game/app/AppManager.h"
 #include "game/profile/DataManager.h"
@@ -25,4 +27,18 @@ int AppManager::NumOfGiftRewardCoins() {
     int plays = DataManager::Instance ? DataManager::Instance->playCount : 0;
     float f = std::min(static_cast<float>(plays) * 0.001f + 1.0f, 2.0f);
     return static_cast<int>(static_cast<float>(c) * f);
+}
+
+bool AppManager::IsHitGiftRewardAdTraining() {
+    DataManager* dm = DataManager::Instance;
+    if (!dm) return false;
+    if (engine::DayOfYear(dm->NowLocal()) != dm->DayRewardDrinkEnd) {
+        dm->SetRatioRewardTraining(100);
+        dm->SetDayRewardDrinkEnd();
+    }
+    int r = world().random().Range(0, 100);
+    if (r >= dm->RatioRewardTraining) return false;
+    dm->SetRatioRewardTraining(dm->RatioRewardTraining -
+                               (WebConf ? WebConf->GetRewardDownRate() : 15));
+    return true;
 }

@@ -24,6 +24,10 @@ bool TitleHub::IsJP() {
 
 void TitleHub::Start() {
     const bool jp = IsJP();
+    // While a training runs the runner is busy: no races and no change of character.
+    const bool training = DataManager::Instance && DataManager::Instance->trainingFlag;
+    for (Button* b : buttonGame)
+        if (b) b->interactable = !training;
     const auto& entries = Entries();
     for (std::size_t i = 0; i < entries.size() && i < textLabels.size(); ++i)
         if (textLabels[i]) textLabels[i]->text = jp ? entries[i].labelJP : entries[i].labelEN;
@@ -121,6 +125,7 @@ TitleHub* TitleHub::Build(World& w, GameObject* canvas) {
         label->fontSize = entries[i].strong ? 36 : 31;
         b->onClick.Add([hub, i] { hub->OnClickEntry(i); });
         hub->textLabels.push_back(label);
+        if (std::string(entries[i].sceneName) != "TrainingScene") hub->buttonGame.push_back(b);
     }
     Text* label = nullptr;
     Button* settings = ui_style::MakeButton(w, root, "ButtonSettings", "", {1, 1}, {-110, -52},

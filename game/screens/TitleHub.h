@@ -8,6 +8,7 @@
 #include "engine/Behaviour.h"
 
 namespace engine {
+class Button;
 class GameObject;
 class Text;
 class World;
@@ -31,6 +32,8 @@ class TitleHub : public engine::Behaviour {
     engine::Text* textHelp = nullptr;
     engine::Text* textLineJP = nullptr;
     engine::Text* textLineEN = nullptr;
+    // The mode buttons, disabled while a training runs.
+    std::vector<engine::Button*> buttonGame;
 
     // Run-time: the first tap that changes the scene locks the menu.
     bool isChangeScene = false;

@@ -4,7 +4,9 @@
 #include "engine/ui/Ui.h"
 #include "game/app/AppManager.h"
 #include "game/app/UiStyle.h"
+#include "game/profile/DataManager.h"
 #include "game/screens/TitleHub.h"
+#include "game/training/LevelUpController.h"
 
 using namespace engine;
 
@@ -12,6 +14,7 @@ void TitleController::Start() {
     ControllerBase::Start();
     AppManager::currentGamePhase = GamePhase::Title;
     world().SetTimeScale(1);
+    if (DataManager::Instance) DataManager::Instance->CheckTrainingStartTime();
 }
 
 void RegisterTitleScene(World& world) {
@@ -38,5 +41,6 @@ void RegisterTitleScene(World& world) {
                                       {0.5f, 1}, {0, -350}, {1100, 50}, ui_style::kInk);
         en->shadowColor = Color{1, 1, 1, 0.6f};
         TitleHub::Build(w, canvas);
+        BuildLevelUpDialog(w, canvas, {0, 0}, {170, 70});
     });
 }

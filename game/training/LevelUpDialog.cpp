@@ -1,0 +1,154 @@
+// The status-up button and dialog as a screen shows them.
+#include "engine/Animator.h"
+#include "engine/World.h"
+#include "engine/ui/Ui.h"
+#include "game/app/AttentionPulse.h"
+#include "game/app/DialogScript.h"
+#include "game/app/PopupPanel.h"
+#include "game/app/UiStyle.h"
+#include "game/profile/DataManager.h"
+#include "game/training/LevelUpController.h"
+#include "game/training/ParameterPanelScript.h"
+
+using namespace engine;
+using namespace ui_style;
+
+namespace {
+
+Button* Bind(Button* b, std::function<void()> fn) {
+    b->onClick.Add(std::move(fn));
+    return b;
+}
+
+Image* Bar(World& w, GameObject* parent, const std::string& name, Vec2 pos, Vec2 size, Color c) {
+    Image* bar = MakePanel(w, parent, name, {0.5f, 0.5f}, pos, size, c, 0);
+    bar->fillMethod = FillMethod::Horizontal;
+    bar->raycastTarget = false;
+    return bar;
+}
+
+}  // namespace
+
+LevelUpController* BuildLevelUpDialog(World& w, GameObject* canvas, Vec2 buttonAnchor,
+                                      Vec2 buttonPos) {
+    const bool jp = DataManager::Instance && DataManager::Instance->IsJP();
+    auto L = [jp](const char* ja, const char* en) { return jp ? ja : en; };
+    auto* lc = canvas->AddComponent<LevelUpController>();
+    Text* lbl = nullptr;
+
+    // Outside the dialog: the button with the buyable points, and the XP left.
+    Button* open = MakeButton(w, canvas, "ButtonStatusUp", L("パワーアップ", "Status Up"),
+                              buttonAnchor, buttonPos, {250, 84}, true, lbl);
+    lbl->fontSize = 32;
+    lbl->gameObject().GetComponent<RectTransform>()->anchoredPosition.x = -18;
+    Image* badge =
+        MakePanel(w, &open->gameObject(), "Badge", {1, 0.5f}, {-34, 0}, {54, 54}, kYellow, 27);
+    badge->raycastTarget = false;
+    lc->textAvailablePoints = MakeText(w, &badge->gameObject(), "AvailablePoints", "0", 26,
+                                       {0.5f, 0.5f}, {0, 0}, {54, 54}, kInk, true);
+    lc->buttonStatusUp = open;
+    lc->animStatusUp = open->gameObject().AddComponent<AttentionPulse>();
+    lc->animStatusUp->playOnStart = true;
+    Image* xpCard = MakePanel(w, canvas, "XpCard", buttonAnchor, buttonPos + Vec2{0, 72}, {250, 44},
+                              Color{0, 0, 0, 0.45f}, 22);
+    xpCard->raycastTarget = false;
+    lc->textXp = MakeText(w, &xpCard->gameObject(), "TextXp", "0", 26, {0.5f, 0.5f}, {18, 0},
+                          {200, 40}, kPaper, true);
+    MakeText(w, &xpCard->gameObject(), "XpLabel", "XP", 22, {0, 0.5f}, {30, 0}, {50, 40}, kYellow,
+             true);
+
+    // The dialog: a dimmer over the screen and the card with its four rows.
+    GameObject* root = w.CreateObject("DialogStatusUp", canvas);
+    root->AddComponent<RectTransform>()->Stretch();
+    auto* group = root->AddComponent<CanvasGroup>();
+    auto* anim = root->AddComponent<Animator>();
+    anim->SetBool("flagOpen", false);
+    auto* dialog = root->AddComponent<DialogScript>();
+    dialog->dialogAnimator = anim;
+    lc->dialog = dialog;
+    Image* dim =
+        MakePanel(w, root, "Dimmer", {0.5f, 0.5f}, {0, 0}, {3000, 2000}, Color{0, 0, 0, 0.5f}, 0);
+    (void)dim;
+    Image* card = MakePanel(w, root, "Body", {0.5f, 0.5f}, {0, 0}, {860, 600}, kPanel, 28);
+    card->outlineColor = kPanelEdge;
+    card->outlineWidth = 4;
+    GameObject* body = &card->gameObject();
+    auto* popup = root->AddComponent<PopupPanel>();
+    popup->animator = anim;
+    popup->group = group;
+    popup->body = body;
+
+    MakeText(w, body, "Title", L("ステータスアップ", "STATUS UP"), 40, {0.5f, 1}, {0, -44},
+             {800, 54}, kInk, true);
+    lc->textXpPt = MakeText(w, body, "TextXpPt", "", 24, {0, 1}, {130, -96}, {220, 32},
+                            Color{0.35f, 0.38f, 0.45f, 1}, true);
+    MakeText(w, body, "PointsLabel", L("使えるポイント", "Points to spend"), 24, {1, 1},
+             {-210, -96}, {260, 32}, kInk);
+    lc->textAvailablePointInDialog = MakeText(w, body, "AvailablePointInDialog", "0", 34, {1, 1},
+                                              {-60, -96}, {60, 40}, kStrong, true);
+
+    auto* pps = body->AddComponent<ParameterPanelScript>();
+    lc->pps = pps;
+    const char* names[4][2] = {{"最高速度", "Top speed"},
+                               {"加速力", "Acceleration"},
+                               {"スピード維持", "Speed keep"},
+                               {"スタミナ", "Stamina"}};
+    const Color colours[4] = {{0.96f, 0.42f, 0.13f, 1},
+                              {0.2f, 0.6f, 0.95f, 1},
+                              {0.55f, 0.35f, 0.85f, 1},
+                              {0.3f, 0.75f, 0.35f, 1}};
+    for (int i = 0; i < 4; ++i) {
+        const float y = 120 - 78.0f * static_cast<float>(i);
+        GameObject* row = w.CreateObject("Parameter" + std::to_string(i), body);
+        row->AddComponent<RectTransform>()->Place({0.5f, 0.5f}, {0, y}, {800, 70});
+        auto* ps = row->AddComponent<ParameterScript>();
+        ps->textParaName = MakeText(w, row, "Name", L(names[i][0], names[i][1]), 26, {0, 0.5f},
+                                    {100, 0}, {190, 40}, kInk, true);
+        Image* capBar = Bar(w, row, "SliderMax", {-20, 0}, {300, 22}, Color{0.8f, 0.82f, 0.87f, 1});
+        capBar->outlineColor = Color{0.6f, 0.62f, 0.7f, 1};
+        capBar->outlineWidth = 2;
+        pps->sliderMaxParameters[static_cast<std::size_t>(i)] = capBar;
+        pps->sliderParameters[static_cast<std::size_t>(i)] =
+            Bar(w, row, "Slider", {-20, 0}, {300, 22}, colours[i]);
+        ps->btnMinus = Bind(MakeButton(w, row, "ButtonMinus" + std::to_string(i), "−", {1, 0.5f},
+                                       {-250, 0}, {64, 56}, false, lbl),
+                            [lc, i] { lc->OnClickParameterMin(i); });
+        lbl->fontSize = 36;
+        ps->textParaPoint =
+            MakeText(w, row, "Point", "0", 32, {1, 0.5f}, {-170, 0}, {80, 44}, kInk, true);
+        ps->btnPlus = Bind(MakeButton(w, row, "ButtonPlus" + std::to_string(i), "+", {1, 0.5f},
+                                      {-90, 0}, {64, 56}, true, lbl),
+                           [lc, i] { lc->OnClickParameterAdd(i); });
+        lbl->fontSize = 36;
+        ps->btnMinus->colors.disabled = ps->btnPlus->colors.disabled =
+            Color{0.6f, 0.6f, 0.65f, 0.45f};
+        lc->parameterScripts[static_cast<std::size_t>(i)] = ps;
+    }
+
+    lc->objTutorialStatusUpNote =
+        &MakeText(w, body, "TutorialStatusUpNote",
+                  L("＋でポイントを振って「決定」！", "Add points with + and press OK!"), 24,
+                  {0.5f, 0}, {0, 128}, {800, 34}, kStrong, true)
+             ->gameObject();
+    lc->objTutorialStatusUpNote->SetActive(false);
+    Bind(MakeButton(w, body, "ButtonLevelUpCancel", L("リセット", "Reset"), {0.5f, 0}, {-270, 60},
+                    {200, 70}, false, lbl),
+         [lc] { lc->OnClickLevelUpCancel(); });
+    lc->buttonLevelUpOK = Bind(MakeButton(w, body, "ButtonLevelUpOK", L("決定", "OK"), {0.5f, 0},
+                                          {0, 60}, {260, 78}, true, lbl),
+                               [lc] { lc->OnClickLevelUp(); });
+    lc->buttonLevelUpOK->colors.disabled = Color{0.6f, 0.6f, 0.65f, 0.5f};
+    Bind(MakeButton(w, body, "ButtonStatusUpClose", L("とじる", "Close"), {0.5f, 0}, {270, 60},
+                    {200, 70}, false, lbl),
+         [dialog] { dialog->CloseDialog(); });
+
+    Bind(open, [lc, dialog] {
+        lc->OnClickStatusUp();
+        dialog->OpenDialog();
+    });
+    dialog->DialogCloseEvent.Add([lc] {
+        lc->PlaySE(1);
+        lc->OnCloseDialog();
+    });
+    return lc;
+}
