@@ -99,13 +99,16 @@ class FakeDeviceInfo : public DeviceInfo {
     std::string os = "TestOS 1.0";
     std::string cachePath = "/tmp";
     Vec2 screen{1280, 720};
+    RectF safe{};  // empty: the whole screen
     std::vector<std::string> openedUrls;
     SystemLanguage systemLanguage() const override { return language; }
     std::string deviceModel() const override { return model; }
     std::string operatingSystem() const override { return os; }
     std::string temporaryCachePath() const override { return cachePath; }
     Vec2 screenSize() const override { return screen; }
-    RectF safeArea() const override { return {0, 0, screen.x, screen.y}; }
+    RectF safeArea() const override {
+        return safe.w > 0 && safe.h > 0 ? safe : RectF{0, 0, screen.x, screen.y};
+    }
     void OpenURL(const std::string& url) override { openedUrls.push_back(url); }
 };
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "apps/host/GameHost.h"
 #include "engine/Device.h"
 #include "engine/Http.h"
 #include "engine/World.h"
@@ -13,7 +14,6 @@
 #include "engine/render/RenderBackend.h"
 #include "engine/sdl/SdlPlatform.h"
 #include "engine/sdl/SdlRenderBackend.h"
-#include "game/app/GameHost.h"
 #include "game/app/HeadlessPlayer.h"
 
 namespace {

@@ -5,12 +5,13 @@
 #include <cstring>
 #include <string>
 
+#include "apps/host/GameHost.h"
 #include "engine/World.h"
 #include "engine/audio/Wav.h"
 #include "engine/render/RenderBackend.h"
 #include "engine/sdl/SdlPlatform.h"
 #include "engine/sdl/SdlRenderBackend.h"
-#include "game/app/GameHost.h"
+#include "game/app/GameSounds.h"
 
 namespace {
 
@@ -43,7 +44,8 @@ void Usage() {
         "  --screenshot FILE    write a PNG of the screen at quit (or at --screenshot-at S)\n"
         "  --screenshot-at S    when to take the screenshot, in seconds of play\n"
         "  --mute               no sound device\n"
-        "  --write-sounds DIR   write every synthesised effect and music loop as WAV files, then quit\n");
+        "  --write-sounds DIR   write every synthesised effect and music loop as WAV files, then "
+        "quit\n");
 }
 
 bool Parse(int argc, char** argv, Args& a) {
@@ -109,7 +111,7 @@ int main(int argc, char** argv) {
     Args args;
     if (!Parse(argc, argv, args)) return 2;
     if (!args.writeSounds.empty()) {
-        engine::audio::ClipExport out = engine::audio::ExportSynthesizedClips(args.writeSounds);
+        engine::audio::ClipExport out = ExportGameSounds(args.writeSounds);
         for (auto& f : out.files) std::printf("%s\n", f.string().c_str());
         if (!out.ok) std::fprintf(stderr, "zipfoot: %s\n", out.error.c_str());
         return out.ok ? 0 : 1;

@@ -117,20 +117,4 @@ std::vector<NoteEvent> ParseNotes(std::string_view pattern, double startBeat = 0
 // silent. The pattern repeats `times` times back to back.
 std::vector<NoteEvent> ParseSteps(std::string_view steps, int times = 1, double startBeat = 0.0);
 
-// --- The game's clips ----------------------------------------------------------------------
-
-constexpr int kEffectCount = 13;
-constexpr int kMusicCount = 6;
-
-// Effect names by id: ButtonOn, ButtonBack, ButtonRaceSuc, ButtonRaceMiss, LevelUp, Purchase,
-// RaceStart, Running, RaceReady, Win, TrainingStart, Shutter, GuestSound.
-const std::vector<std::string>& EffectNames();
-// Music names by index: room, training, menu, race_final, race_middle, race_first.
-const std::vector<std::string>& MusicNames();
-
-std::vector<AudioClip> SynthesizeEffects();
-// The loop scores, for callers that want tempo and length (tests, the clip export).
-std::vector<Song> MusicSongs();
-std::vector<AudioClip> SynthesizeMusic();
-
 }  // namespace engine::audio

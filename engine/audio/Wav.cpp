@@ -4,8 +4,6 @@
 #include <iterator>
 #include <system_error>
 
-#include "engine/audio/Synth.h"
-
 namespace engine::audio {
 
 namespace {
@@ -38,7 +36,7 @@ bool TagIs(std::span<const std::uint8_t> b, std::size_t at, const char* tag) {
     return true;
 }
 
-std::string FileName(const char* prefix, std::size_t index, const std::string& name) {
+std::string FileName(const std::string& prefix, std::size_t index, const std::string& name) {
     std::string file = prefix;
     file += '_';
     if (index < 10) file += '0';
@@ -121,7 +119,7 @@ std::optional<AudioClip> ReadWav(const std::filesystem::path& file) {
     return clip;
 }
 
-ClipExport ExportSynthesizedClips(const std::filesystem::path& folder) {
+ClipExport ExportClips(const std::filesystem::path& folder, const std::vector<ClipSet>& sets) {
     ClipExport result;
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
@@ -129,18 +127,17 @@ ClipExport ExportSynthesizedClips(const std::filesystem::path& folder) {
         result.error = "cannot create " + folder.string() + ": " + ec.message();
         return result;
     }
-    auto writeAll = [&](const std::vector<AudioClip>& clips, const char* prefix) {
-        for (std::size_t i = 0; i < clips.size(); ++i) {
-            const auto path = folder / FileName(prefix, i, clips[i].name);
-            if (!WriteWav(clips[i], path)) {
+    for (const ClipSet& set : sets) {
+        for (std::size_t i = 0; i < set.clips.size(); ++i) {
+            const auto path = folder / FileName(set.prefix, i, set.clips[i].name);
+            if (!WriteWav(set.clips[i], path)) {
                 result.error = "cannot write " + path.string();
-                return false;
+                return result;
             }
             result.files.push_back(path);
         }
-        return true;
-    };
-    result.ok = writeAll(SynthesizeEffects(), "se") && writeAll(SynthesizeMusic(), "bgm");
+    }
+    result.ok = true;
     return result;
 }
 

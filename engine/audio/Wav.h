@@ -25,8 +25,13 @@ struct ClipExport {
     std::string error;
 };
 
-// Synthesises every effect and music loop and writes them into `folder` (created if needed) as
-// se_00_ButtonOn.wav ... and bgm_00_room.wav ...
-ClipExport ExportSynthesizedClips(const std::filesystem::path& folder);
+// Clips written under one file name prefix, numbered in their order.
+struct ClipSet {
+    std::string prefix;
+    std::vector<AudioClip> clips;
+};
+
+// Writes every set's clips into `folder` (created if needed) as PREFIX_NN_NAME.wav.
+ClipExport ExportClips(const std::filesystem::path& folder, const std::vector<ClipSet>& sets);
 
 }  // namespace engine::audio

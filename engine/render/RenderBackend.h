@@ -47,6 +47,8 @@ class RenderBackend {
     virtual void DrawText(std::string_view utf8, const RectF& box, float pixelSize, Color c,
                           TextAlign align, bool bold, float lineSpacing) = 0;
     virtual void SetClip(const RectF* clip) = 0;
+    // Draws a picture stretched over `dst`, tinted by `tint` (its alpha included).
+    virtual void DrawImage(const RgbaImage& /*img*/, const RectF& /*dst*/, Color /*tint*/) {}
     virtual void Present() = 0;
     virtual bool ReadPixels(RgbaImage& out) = 0;
 };

@@ -52,8 +52,13 @@ struct SdlRenderBackend::Impl {
     TextCache<CachedText> texts;
     std::vector<SDL_Vertex> geometry;  // reused by every DrawTriangles
 
+    // The last picture drawn, as a texture.
+    SDL_Texture* picture = nullptr;
+    const void* pictureSource = nullptr;
+    int pictureW = 0, pictureH = 0;
     ~Impl() {
         texts.Clear();
+        if (picture) SDL_DestroyTexture(picture);
         if (renderer) SDL_DestroyRenderer(renderer);
     }
 
@@ -178,6 +183,31 @@ void SdlRenderBackend::SetClip(const RectF* clip) {
     SDL_Rect r{static_cast<int>(clip->x), static_cast<int>(clip->y), static_cast<int>(clip->w),
                static_cast<int>(clip->h)};
     SDL_RenderSetClipRect(impl_->renderer, &r);
+}
+
+void SdlRenderBackend::DrawImage(const RgbaImage& img, const RectF& dst, Color tint) {
+    if (img.width <= 0 || img.height <= 0 ||
+        img.pixels.size() < static_cast<std::size_t>(img.width) * img.height * 4)
+        return;
+    // A picture drawn again keeps its texture until a different one is drawn.
+    Impl& m = *impl_;
+    if (!m.picture || m.pictureSource != img.pixels.data() || m.pictureW != img.width ||
+        m.pictureH != img.height) {
+        if (m.picture) SDL_DestroyTexture(m.picture);
+        m.picture = SDL_CreateTexture(m.renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+                                      img.width, img.height);
+        if (!m.picture) return;
+        SDL_UpdateTexture(m.picture, nullptr, img.pixels.data(), img.width * 4);
+        SDL_SetTextureBlendMode(m.picture, SDL_BLENDMODE_BLEND);
+        m.pictureSource = img.pixels.data();
+        m.pictureW = img.width;
+        m.pictureH = img.height;
+    }
+    SDL_Color s = ToSdl(tint);
+    SDL_SetTextureColorMod(m.picture, s.r, s.g, s.b);
+    SDL_SetTextureAlphaMod(m.picture, s.a);
+    SDL_FRect d{dst.x, dst.y, dst.w, dst.h};
+    SDL_RenderCopyF(m.renderer, m.picture, nullptr, &d);
 }
 
 void SdlRenderBackend::Present() {

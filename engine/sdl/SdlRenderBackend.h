@@ -33,6 +33,7 @@ class SdlRenderBackend : public RenderBackend {
     void DrawText(std::string_view utf8, const RectF& box, float pixelSize, Color c,
                   TextAlign align, bool bold, float lineSpacing) override;
     void SetClip(const RectF* clip) override;
+    void DrawImage(const RgbaImage& img, const RectF& dst, Color tint) override;
     void Present() override;
     bool ReadPixels(RgbaImage& out) override;
 

@@ -447,6 +447,40 @@ void SoftwareRenderBackend::SetClip(const RectF* clip) {
     m.clipY1 = std::clamp(y + std::max(h, 0), m.clipY0, m.height);
 }
 
+void SoftwareRenderBackend::DrawImage(const RgbaImage& img, const RectF& dst, Color tint) {
+    if (img.width <= 0 || img.height <= 0 || dst.w <= 0 || dst.h <= 0 ||
+        img.pixels.size() < static_cast<std::size_t>(img.width) * img.height * 4)
+        return;
+    if (!std::isfinite(dst.x) || !std::isfinite(dst.y) || !std::isfinite(dst.w) ||
+        !std::isfinite(dst.h))
+        return;
+    Impl& m = *impl_;
+    auto first = [](float v) {
+        return static_cast<int>(std::clamp(std::ceil(v - 0.5f), -kMaxCoord, kMaxCoord));
+    };
+    const int x0 = std::max(first(dst.x), m.clipX0), x1 = std::min(first(dst.x + dst.w), m.clipX1);
+    const int y0 = std::max(first(dst.y), m.clipY0), y1 = std::min(first(dst.y + dst.h), m.clipY1);
+    const float sx = img.width / dst.w, sy = img.height / dst.h;
+    for (int y = y0; y < y1; ++y) {
+        // Nearest source pixel of each destination pixel's centre.
+        const int iy = std::clamp(static_cast<int>((y + 0.5f - dst.y) * sy), 0, img.height - 1);
+        std::uint32_t* row = m.Row(y);
+        for (int x = x0; x < x1; ++x) {
+            const int ix = std::clamp(static_cast<int>((x + 0.5f - dst.x) * sx), 0, img.width - 1);
+            const std::uint8_t* p =
+                &img.pixels[(static_cast<std::size_t>(iy) * img.width + ix) * 4];
+            const Color c{p[0] / 255.0f * tint.r, p[1] / 255.0f * tint.g, p[2] / 255.0f * tint.b,
+                          p[3] / 255.0f * tint.a};
+            const std::uint32_t rgba = PackColor(c);
+            const std::uint32_t a = rgba >> 24;
+            if (a == 255)
+                row[x] = rgba;
+            else if (a != 0)
+                row[x] = Blend(row[x], BlendSource(rgba), a);
+        }
+    }
+}
+
 bool SoftwareRenderBackend::ReadPixels(RgbaImage& out) {
     out.width = impl_->width;
     out.height = impl_->height;

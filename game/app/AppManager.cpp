@@ -52,6 +52,9 @@ void AppManager::Start() {
 
 void AppManager::LoadWebConfig() {
     if (!WebConf) return;
+    // A fetch asked for now replaces a pending retry, so title visits never add retry chains.
+    world().tweens().Cancel(idTweenRetryWebConfig);
+    idTweenRetryWebConfig = 0;
     if (WebConf->Loaded && !WebConf->Error) {
         CallbackWebConfigLoaded();
         return;
@@ -61,7 +64,8 @@ void AppManager::LoadWebConfig() {
 
 void AppManager::CallbackWebConfigLoaded() {
     if (WebConf && WebConf->Error) {
-        world().tweens().DelayedCall(retryWebConfigDelaySec, [this] { LoadWebConfig(); });
+        idTweenRetryWebConfig =
+            world().tweens().DelayedCall(retryWebConfigDelaySec, [this] { LoadWebConfig(); });
         retryWebConfigDelaySec = std::min(retryWebConfigDelaySec * 2.0f, 300.0f);
         return;
     }

@@ -42,6 +42,7 @@ class AppManager : public engine::Behaviour {
     int cntWaitingWebConfigLoaded = 0;
     float retryWebConfigDelaySec = 3.0f;
     int idTweenReCallWebConfigLoaded = 0;
+    int idTweenRetryWebConfig = 0;  // the pending configuration retry, if any
     int countReCallWebConfigLoaded = 0;
     bool isWaitingInsteAdsEnd = false;
     int iRewardIntervalCounter = 99;
@@ -97,10 +98,19 @@ class AppManager : public engine::Behaviour {
     void SendDrinkLog(int amount);
     bool IsIPad() const;
 
-    // Gift rewards at race results (game/screens/GiftRewards.cpp).
+    // Gift rewards at race results and in training (game/screens/GiftRewards.cpp).
     bool IsHitGiftRewardAtResult();
     int NumOfGiftRewardCoins();
     bool IsHitGiftRewardAdTraining();
+
+    // The present box (game/screens/PresentBox.cpp).
+    void CheckPBox();
+    void ReceivePBox();
+
+    // Routines that fetch the player's rank and write it into the label, with a waiting
+    // animation until the answer (game/server/RankText.cpp).
+    void SetTimeRankText(engine::Text* text);
+    void SetWinsRankText(engine::Text* text);
 
     // Ranking reports (game/server/ScoreReporting.cpp): sent once per improvement and again at
     // each trigger until the server confirms.

@@ -4,7 +4,7 @@
 
 #include "engine/World.h"
 #include "engine/audio/NullAudioBackend.h"
-#include "engine/audio/Synth.h"
+#include "game/app/GameSounds.h"
 
 SoundManager* SoundManager::Instance = nullptr;
 
@@ -22,8 +22,8 @@ SoundManager* SoundManager::Create(engine::World& world) {
     auto* sm = go->AddComponent<SoundManager>();
     // A second copy gives way as soon as it wakes, so it needs no clips.
     if (!Instance) {
-        sm->SE = engine::audio::SynthesizeEffects();
-        sm->BGM = engine::audio::SynthesizeMusic();
+        sm->SE = SynthesizeEffects();
+        sm->BGM = SynthesizeMusic();
     }
     return sm;
 }

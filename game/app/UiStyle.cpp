@@ -1,6 +1,7 @@
 #include "game/app/UiStyle.h"
 
 #include "engine/World.h"
+#include "game/app/ScreenAdaptation.h"
 
 namespace ui_style {
 
@@ -12,7 +13,18 @@ GameObject* MakeCanvas(World& w, const std::string& name, int sortingOrder, bool
     c->sortingOrder = sortingOrder;
     go->AddComponent<RectTransform>();
     if (takesTaps) go->AddComponent<GraphicRaycaster>();
+    go->AddComponent<CanvasScalerMatchChanger>()->canvScaler = c;
     return go;
+}
+
+GameObject* MakeSafeAreaPanel(World& w, GameObject* canvas) {
+    GameObject* panel = w.CreateObject("SafeAreaPanel", canvas);
+    auto* rt = panel->AddComponent<RectTransform>();
+    rt->Stretch();
+    auto* safe = canvas->AddComponent<SafeAreaCanvas>();
+    safe->safeAreaPanel = rt;
+    safe->canvGpPanel = panel->AddComponent<CanvasGroup>();
+    return panel;
 }
 
 Text* MakeText(World& w, GameObject* parent, const std::string& name, const std::string& text,

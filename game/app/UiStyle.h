@@ -23,9 +23,14 @@ inline constexpr engine::Color kTrack{0.80f, 0.32f, 0.24f, 1};
 inline constexpr engine::Color kGrass{0.35f, 0.70f, 0.32f, 1};
 inline constexpr engine::Color kYellow{1, 0.92156863f, 0.015686275f, 1};
 
-// A root canvas object (reference 1280×720) with an input switch.
+// A root canvas object (reference 1280×720) with an input switch; it scales with the window's
+// width below 16:9 and with its height above (CanvasScalerMatchChanger), so a portrait window
+// sees a taller canvas (1280 wide) and a wide one a wider canvas (720 high).
 engine::GameObject* MakeCanvas(engine::World& w, const std::string& name, int sortingOrder,
                                bool takesTaps = true);
+// A stretched child of the canvas kept inside the device's safe area (SafeAreaCanvas): a
+// screen's UI goes under it.
+engine::GameObject* MakeSafeAreaPanel(engine::World& w, engine::GameObject* canvas);
 engine::Text* MakeText(engine::World& w, engine::GameObject* parent, const std::string& name,
                        const std::string& text, float size, engine::Vec2 anchor, engine::Vec2 pos,
                        engine::Vec2 box, engine::Color color = kInk, bool bold = false);

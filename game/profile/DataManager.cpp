@@ -385,15 +385,6 @@ void DataManager::SetFlagCheatCancelAndSave() {
     Secure().Save();
 }
 
-void DataManager::CheckTrainingStartTime() {
-    if (trainingStartTime > NowLocal() + engine::kTicksPerSecond) {
-        Log("trainingStartTime Cheat !! ");
-        SetFlagCheatAndSave(false);
-    } else {
-        Log("trainingStartTime Cheat Check Ok");
-    }
-}
-
 // ---------------------------------------------------------------- tables
 
 std::string DataManager::GetCharaParameterString(int n) const {
@@ -789,6 +780,14 @@ std::string DataManager::DummyUserName(int uid) {
 
 std::string DataManager::GetPlayerName() const {
     return Secure().GetString(KeyPlayerNameText, "");
+}
+
+int DataManager::GetReceivedPresentSeq() const {
+    return Secure().GetInt(KeyReceivedPresentSeq, 0);
+}
+
+void DataManager::SetReceivedPresentSeq(int seq) {
+    Secure().SetInt(KeyReceivedPresentSeq, seq);
 }
 
 void DataManager::CallbackUpdateLBName(const WebRequestData* data) {

@@ -67,6 +67,8 @@ class DataManager : public engine::Behaviour {
     static constexpr const char* KeyInsteCountText = "InsteCount";
     static constexpr const char* KeyCountAdRewardText = "CountAdReward";
     static constexpr const char* KeyPlayerNameText = "playerName";
+    // The number of the last present taken from the present box.
+    static constexpr const char* KeyReceivedPresentSeq = "RecvPBoxSeq";
 
     // ---- new-profile values and constant tables
     static constexpr const char* kNewTrainingPoints = "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0";
@@ -185,9 +187,6 @@ class DataManager : public engine::Behaviour {
     void CheckCheat();
     void SetFlagCheatAndSave(bool isSave = true);
     void SetFlagCheatCancelAndSave();
-    // The title's check: a training that starts in the future means the clock was set back; the
-    // flag is raised for this run only.
-    void CheckTrainingStartTime();
 
     // ---- statistic tables and appearance
     std::string GetCharaParameterString(int n) const;
@@ -277,6 +276,10 @@ class DataManager : public engine::Behaviour {
     // ---- player name and rank
     static std::string DummyUserName(int uid);
     std::string GetPlayerName() const;
+    // The last present taken (0: none); written without a flush, so the grant that follows
+    // commits both together.
+    int GetReceivedPresentSeq() const;
+    void SetReceivedPresentSeq(int seq);
     void CallbackUpdateLBName(const WebRequestData* data);
     void SetLastSelectedTimeRanking100orMe(int n);
     void SetLastSelectedWinRanking100orMe(int n);

@@ -10,7 +10,7 @@ namespace engine {
 class Image;
 class RectTransform;
 }  // namespace engine
-struct FlashLight;
+class FlashLight;
 
 // Keeps a handle at the end of a horizontal fill bar.
 class BarHandle : public engine::Behaviour {

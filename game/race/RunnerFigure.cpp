@@ -17,7 +17,7 @@ namespace mesh = engine::mesh;
 namespace {
 
 // Sizes in metres, in each joint's own space (limbs hang along -Y, the figure faces +Z).
-constexpr float kThigh = 0.38f, kShin = 0.36f, kUpperArm = 0.27f, kForeArm = 0.22f;
+constexpr float kThigh = 0.38f, kUpperArm = 0.27f, kForeArm = 0.22f;
 constexpr float kHipSide = 0.09f, kShoulderSide = 0.205f, kShoulderY = 0.33f;
 constexpr float kHeadY = 0.56f;
 constexpr float kTorsoSquash = 0.72f;  // chest depth against width

@@ -1,6 +1,6 @@
-// Gift rewards offered at race results: an interval counter, a configured chance and a coin
-// amount that grows with the number of races played; the free drink offered in training, whose
-// chance shrinks with each hit and starts again each day.
+// Gift rewards: at race results an interval counter, a configured chance and a coin amount that
+// grows with the number of races played; in training a chance that starts at 100 % each day and
+// drops with every hit.
 #include "engine/DateTime.h"
 #include "engine/World.h"
 #include "game/app/AppManager.h"
@@ -36,9 +36,9 @@ bool AppManager::IsHitGiftRewardAdTraining() {
         dm->SetRatioRewardTraining(100);
         dm->SetDayRewardDrinkEnd();
     }
-    int r = world().random().Range(0, 100);
+    const int r = world().random().Range(0, 100);
     if (r >= dm->RatioRewardTraining) return false;
-    dm->SetRatioRewardTraining(dm->RatioRewardTraining -
-                               (WebConf ? WebConf->GetRewardDownRate() : 15));
+    const int down = WebConf ? WebConf->GetRewardDownRate() : 15;
+    dm->SetRatioRewardTraining(dm->RatioRewardTraining - down);
     return true;
 }

@@ -1,58 +1,25 @@
 #pragma once
-// The title screen's menu while the screens are being built: one button per screen. A button
-// whose scene exists loads it through the application manager; one whose scene is not there yet
-// says so in the common message dialog. Texts follow the profile's language.
-#include <string>
-#include <vector>
-
-#include "engine/Behaviour.h"
-
+// The title hub's panels, built on the title canvas and wired into its controller: the logo,
+// the menu, the status panel with best time and rank, the counters and present box, the
+// tutorial arrows and skip button, and the notice for a profile whose clock was set back.
 namespace engine {
-class Button;
 class GameObject;
-class Text;
 class World;
 }  // namespace engine
 
-class TitleHub : public engine::Behaviour {
-  public:
-    struct Entry {
-        const char* buttonName;
-        const char* labelJP;
-        const char* labelEN;
-        const char* sceneName;  // empty: the button opens a dialog instead
-        bool strong;
-    };
-    // The menu, in screen order.
-    static const std::vector<Entry>& Entries();
+class TitleController;
 
-    // Scene values: each entry's label, in the order of Entries(), then the two corner buttons.
-    std::vector<engine::Text*> textLabels;
-    engine::Text* textSettings = nullptr;
-    engine::Text* textHelp = nullptr;
-    engine::Text* textLineJP = nullptr;
-    engine::Text* textLineEN = nullptr;
-    // The mode buttons, disabled while a training runs.
-    std::vector<engine::Button*> buttonGame;
+// Button names, for the headless player and the tests.
+namespace title_buttons {
+inline constexpr const char* kTimeAttack = "ButtonTimeAttack";
+inline constexpr const char* kOnline = "ButtonOnline";
+inline constexpr const char* kTraining = "ButtonTraining";
+inline constexpr const char* kCharacters = "ButtonCharacters";
+inline constexpr const char* kLeaderboard = "ButtonLeaderboard";
+inline constexpr const char* kSettings = "ButtonSettings";
+inline constexpr const char* kHelp = "ButtonHelp";
+inline constexpr const char* kSkipTutorial = "ButtonSkipTutorial";
+inline constexpr const char* kPresentBox = "ButtonPBox";
+}  // namespace title_buttons
 
-    // Run-time: the first tap that changes the scene locks the menu.
-    bool isChangeScene = false;
-
-    void OnClickEntry(std::size_t index);
-    void OnClickTimeAttack();
-    void OnClickOnline();
-    void OnClickSettings();
-    void OnClickHelp();
-    void ShowComingSoon();
-    // Loads the scene when it exists (true); otherwise shows "coming soon" (false).
-    bool LoadSceneIfReady(const std::string& sceneName);
-
-    // Builds the menu on the title's canvas and wires its buttons.
-    static TitleHub* Build(engine::World& w, engine::GameObject* canvas);
-
-  protected:
-    void Start() override;
-
-  private:
-    static bool IsJP();
-};
+void BuildTitleHub(engine::World& w, engine::GameObject* canvas, TitleController* tc);

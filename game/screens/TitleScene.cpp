@@ -1,46 +1,84 @@
 #include "game/screens/TitleScene.h"
 
 #include "engine/World.h"
+#include "engine/render3d/Camera.h"
+#include "engine/render3d/MeshRenderer.h"
 #include "engine/ui/Ui.h"
-#include "game/app/AppManager.h"
 #include "game/app/UiStyle.h"
-#include "game/profile/DataManager.h"
+#include "game/race/RunnerFigure.h"
+#include "game/screens/DailyBonusDialog.h"
+#include "game/screens/TitleController.h"
 #include "game/screens/TitleHub.h"
+#include "game/server/RankingDialogController.h"
 #include "game/training/LevelUpController.h"
 
 using namespace engine;
 
-void TitleController::Start() {
-    ControllerBase::Start();
-    AppManager::currentGamePhase = GamePhase::Title;
-    world().SetTimeScale(1);
-    if (DataManager::Instance) DataManager::Instance->CheckTrainingStartTime();
+namespace {
+
+// The ground, a running track crossing behind, and the round stage the runner stands on.
+void BuildStage(World& w, TitleController* tc) {
+    auto ground = std::make_shared<Mesh>();
+    mesh::AddPlane(*ground, {0, 0, 20}, {120, 80}, ui_style::kGrass, 6, 4);
+    GameObject* g = w.CreateObject("TitleGround");
+    auto* gr = g->AddComponent<MeshRenderer>();
+    gr->mesh = ground;
+    gr->layer = SortLayer::Ground;
+
+    auto track = std::make_shared<Mesh>();
+    mesh::AddPlane(*track, {0, 0.01f, 9}, {120, 6}, ui_style::kTrack, 12, 1);
+    for (int i = 0; i < 5; ++i)
+        mesh::AddPlane(*track, {0, 0.02f, 6.1f + i * 1.45f}, {120, 0.08f}, Color::White(), 12, 1);
+    GameObject* t = w.CreateObject("TitleTrack");
+    auto* tr = t->AddComponent<MeshRenderer>();
+    tr->mesh = track;
+    tr->layer = SortLayer::Surface;
+
+    auto stage = std::make_shared<Mesh>();
+    mesh::AddCylinder(*stage, Placement{{0, 0, 0}, {}}, 1.25f, 1.2f, 0.12f, 28,
+                      Color{0.96f, 0.96f, 0.98f, 1});
+    mesh::AddCylinder(*stage, Placement{{0, 0.12f, 0}, {}}, 1.05f, 1.0f, 0.12f, 28,
+                      ui_style::kStrong);
+    GameObject* s = w.CreateObject("TitleStage");
+    s->AddComponent<MeshRenderer>()->mesh = stage;
+
+    GameObject* spawn = w.CreateObject("PlayerSpawnPoint");
+    spawn->transform().localPosition = {0, 0.24f, 0};
+    tc->playerSpawnPoint = &spawn->transform();
+
+    GameObject* cam = w.CreateObject("TitleCamera");
+    cam->transform().localPosition = {-0.9f, 2.6f, -7.4f};
+    cam->transform().LookAt({-0.9f, 1.95f, 0});
+    auto* camera = cam->AddComponent<Camera>();
+    camera->fieldOfView = 40;
+    camera->belowHorizon = ui_style::kGrass;
+
+    GameObject* sun = w.CreateObject("Sun");
+    sun->transform().localRotation = Quat::LookRotation(Vec3{0.35f, -0.75f, 0.55f});
+    sun->AddComponent<Light>()->intensity = 0.65f;
 }
 
+}  // namespace
+
 void RegisterTitleScene(World& world) {
+    RegisterRankingDialogScene(world);
     world.RegisterScene("TitleScene", [](World& w, Scene&) {
         GameObject* canvas = ui_style::MakeCanvas(w, "TitleCanvas", 0);
-        canvas->AddComponent<TitleController>();
-        GameObject* sky = w.CreateObject("Sky", canvas);
-        sky->AddComponent<RectTransform>()->Stretch();
-        sky->AddComponent<Image>()->color = ui_style::kSky;
-        Image* track = ui_style::MakePanel(w, canvas, "Track", {0.5f, 0}, {0, 110}, {1400, 220},
-                                           ui_style::kTrack, 0);
-        for (int i = 1; i < 4; ++i)
-            ui_style::MakePanel(w, &track->gameObject(), "Lane" + std::to_string(i), {0.5f, 0},
-                                {0, 55.0f * i}, {1400, 4}, Color{1, 1, 1, 0.8f}, 0);
-        Text* logo = ui_style::MakeText(w, canvas, "Logo", "ZIPFOOT", 120, {0.5f, 1}, {0, -150},
-                                        {1000, 150}, ui_style::kPaper, true);
-        logo->shadowColor = Color{0.1f, 0.2f, 0.45f, 0.8f};
-        Text* jp = ui_style::MakeText(w, canvas, "LineJP",
-                                      "左右交互にタップして100メートルを駆け抜けよう！", 36,
-                                      {0.5f, 1}, {0, -290}, {1100, 60}, ui_style::kInk, true);
-        jp->shadowColor = Color{1, 1, 1, 0.6f};
-        Text* en = ui_style::MakeText(w, canvas, "LineEN",
-                                      "Tap left and right in turn to sprint 100 metres!", 30,
-                                      {0.5f, 1}, {0, -350}, {1100, 50}, ui_style::kInk);
-        en->shadowColor = Color{1, 1, 1, 0.6f};
-        TitleHub::Build(w, canvas);
-        BuildLevelUpDialog(w, canvas, {0, 0}, {170, 70});
+        auto* tc = canvas->AddComponent<TitleController>();
+        tc->graphicRaycaster = canvas->GetComponent<GraphicRaycaster>();
+        BuildStage(w, tc);
+        BuildTitleHub(w, canvas, tc);
+        tc->dailyBonusDialog = BuildDailyBonusDialog(w, canvas);
+        GameObject* all = canvas->FindChild("PanelTitleAll");
+        LevelUpController* levelUp =
+            BuildLevelUpDialog(w, canvas, all ? all : canvas, {1, 0}, {-400, 56});
+        levelUp->onLevelUp = [tc] { tc->PlayLevelUpAnim(); };
+        tc->characterTemplate = [&w](int model) {
+            return &RunnerFigure::Create(w, model, "Character" + std::to_string(model))
+                        ->gameObject();
+        };
+        // The menu and the status fade out while the ranking dialog is over them.
+        if (GameObject* menu = canvas->FindChild("PanelTitleAll"))
+            tc->canvGpsHideAtUIOverlay.push_back(menu->AddComponent<CanvasGroup>());
     });
 }

@@ -1,15 +1,8 @@
 #pragma once
-// "TitleScene": the hub. For now a placeholder screen with the logo and a line of text in
-// each language; the menu grows as the screens land.
-#include "game/app/ControllerBase.h"
-
+// "TitleScene": the hub's stage in 3D (the runner on a small round stage under the sky) with the
+// hub's panels over it; TitleController runs it.
 namespace engine {
 class World;
 }
-
-class TitleController : public ControllerBase {
-  protected:
-    void Start() override;
-};
 
 void RegisterTitleScene(engine::World& w);

@@ -85,8 +85,9 @@ namespace engine {
 class World;
 }
 
-// Builds the status-up button (with the XP and buyable points beside it) and its dialog on a
-// screen's canvas, wired to a LevelUpController on `canvas`. The button sits at `buttonAnchor` +
-// `buttonPos`. Texts follow the profile's language.
+// Builds the status-up button (with the buyable points on it and the XP left beside it) under
+// `buttonParent` at `buttonAnchor` + `buttonPos`, and its dialog over the whole of `canvas`, wired
+// to a LevelUpController on `canvas`. Texts follow the profile's language.
 LevelUpController* BuildLevelUpDialog(engine::World& w, engine::GameObject* canvas,
-                                      engine::Vec2 buttonAnchor, engine::Vec2 buttonPos);
+                                      engine::GameObject* buttonParent, engine::Vec2 buttonAnchor,
+                                      engine::Vec2 buttonPos);

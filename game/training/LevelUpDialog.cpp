@@ -3,8 +3,8 @@
 #include "engine/World.h"
 #include "engine/ui/Ui.h"
 #include "game/app/AttentionPulse.h"
+#include "game/app/DialogPopup.h"
 #include "game/app/DialogScript.h"
-#include "game/app/PopupPanel.h"
 #include "game/app/UiStyle.h"
 #include "game/profile/DataManager.h"
 #include "game/training/LevelUpController.h"
@@ -29,15 +29,15 @@ Image* Bar(World& w, GameObject* parent, const std::string& name, Vec2 pos, Vec2
 
 }  // namespace
 
-LevelUpController* BuildLevelUpDialog(World& w, GameObject* canvas, Vec2 buttonAnchor,
-                                      Vec2 buttonPos) {
+LevelUpController* BuildLevelUpDialog(World& w, GameObject* canvas, GameObject* buttonParent,
+                                      Vec2 buttonAnchor, Vec2 buttonPos) {
     const bool jp = DataManager::Instance && DataManager::Instance->IsJP();
     auto L = [jp](const char* ja, const char* en) { return jp ? ja : en; };
     auto* lc = canvas->AddComponent<LevelUpController>();
     Text* lbl = nullptr;
 
     // Outside the dialog: the button with the buyable points, and the XP left.
-    Button* open = MakeButton(w, canvas, "ButtonStatusUp", L("パワーアップ", "Status Up"),
+    Button* open = MakeButton(w, buttonParent, "ButtonStatusUp", L("パワーアップ", "Status Up"),
                               buttonAnchor, buttonPos, {250, 84}, true, lbl);
     lbl->fontSize = 32;
     lbl->gameObject().GetComponent<RectTransform>()->anchoredPosition.x = -18;
@@ -60,23 +60,15 @@ LevelUpController* BuildLevelUpDialog(World& w, GameObject* canvas, Vec2 buttonA
     // The dialog: a dimmer over the screen and the card with its four rows.
     GameObject* root = w.CreateObject("DialogStatusUp", canvas);
     root->AddComponent<RectTransform>()->Stretch();
+    root->AddComponent<Image>()->color = Color{0, 0, 0, 0.5f};
     auto* group = root->AddComponent<CanvasGroup>();
-    auto* anim = root->AddComponent<Animator>();
-    anim->SetBool("flagOpen", false);
     auto* dialog = root->AddComponent<DialogScript>();
-    dialog->dialogAnimator = anim;
+    dialog->dialogAnimator = root->AddComponent<Animator>();
     lc->dialog = dialog;
-    Image* dim =
-        MakePanel(w, root, "Dimmer", {0.5f, 0.5f}, {0, 0}, {3000, 2000}, Color{0, 0, 0, 0.5f}, 0);
-    (void)dim;
     Image* card = MakePanel(w, root, "Body", {0.5f, 0.5f}, {0, 0}, {860, 600}, kPanel, 28);
     card->outlineColor = kPanelEdge;
     card->outlineWidth = 4;
     GameObject* body = &card->gameObject();
-    auto* popup = root->AddComponent<PopupPanel>();
-    popup->animator = anim;
-    popup->group = group;
-    popup->body = body;
 
     MakeText(w, body, "Title", L("ステータスアップ", "STATUS UP"), 40, {0.5f, 1}, {0, -44},
              {800, 54}, kInk, true);
@@ -142,6 +134,7 @@ LevelUpController* BuildLevelUpDialog(World& w, GameObject* canvas, Vec2 buttonA
                     {200, 70}, false, lbl),
          [dialog] { dialog->CloseDialog(); });
 
+    BindDialogPopup(w, dialog, root, group, body);
     Bind(open, [lc, dialog] {
         lc->OnClickStatusUp();
         dialog->OpenDialog();

@@ -6,6 +6,11 @@
 #include "game/race/CourseWalker.h"
 #include "game/training/TrainingController.h"
 
+void TrainingAI::Awake() {
+    // The title asks its showcase runner to celebrate by this message.
+    OnMessage("PlayLevelUpAnim", [this] { PlayLevelUpAnim(); });
+}
+
 TrainingController* TrainingAI::myController() {
     if (!controller_)
         if (engine::GameObject* go = world().FindWithTag("GameController"))

@@ -35,6 +35,7 @@ class TrainingAI : public engine::Behaviour {
     float NormalizedStateTime();
 
   protected:
+    void Awake() override;
     void FixedUpdate() override;
 
   private:

@@ -6,6 +6,8 @@
 #include "game/app/UiStyle.h"
 #include "game/profile/DataManager.h"
 #include "game/race/RunnerFigure.h"
+#include "game/screens/CurrencyButtons.h"
+#include "game/screens/PopAnimation.h"
 #include "game/training/TrainingController.h"
 #include "game/training/TrainingGround.h"
 
@@ -17,37 +19,6 @@ namespace {
 struct Lang {
     bool jp;
     const char* operator()(const char* ja, const char* en) const { return jp ? ja : en; }
-};
-
-// The drink count in the corner; redraws with a little hop when the game asks it to.
-class DrinkCounter : public Behaviour {
-  public:
-    Text* text = nullptr;
-    bool jp = false;
-
-    void Draw() {
-        if (!text || !DataManager::Instance) return;
-        const std::string n = std::to_string(DataManager::Instance->drink);
-        text->text = jp ? "ドリンク × " + n : "Drinks × " + n;
-    }
-
-  protected:
-    void Awake() override {
-        OnMessage("DrawWithAnime", [this] {
-            Draw();
-            hop_ = 0.35f;
-        });
-    }
-    void Start() override { Draw(); }
-    void Update() override {
-        if (hop_ <= 0) return;
-        hop_ = std::max(0.0f, hop_ - world().time().unscaledDeltaTime);
-        const float s = 1 + 0.5f * hop_;
-        transform().localScale = {s, s, 1};
-    }
-
-  private:
-    float hop_ = 0;
 };
 
 Image* Card(World& w, GameObject* parent, const std::string& name, Vec2 anchor, Vec2 pos,
@@ -179,16 +150,23 @@ void RegisterTrainingScene(World& world) {
                         {200, 64}, false, lbl),
              [tc] { tc->OnClickTitle(); });
 
-        Image* drinks = MakePanel(w, canvas, "DrinkButton", {1, 1}, {-150, -50}, {260, 60},
-                                  Color{0, 0, 0, 0.45f}, 30);
+        // The drink counter, as the title shows it.
+        Image* drinks = MakePanel(w, canvas, "DrinkButton", {1, 1}, {-150, -50}, {200, 56},
+                                  Color{1, 1, 1, 0.85f}, 28);
         drinks->gameObject().SetTag("DrinkButton");
-        auto* counter = drinks->gameObject().AddComponent<DrinkCounter>();
-        counter->jp = L.jp;
-        counter->text = MakeText(w, &drinks->gameObject(), "Count", "", 28, {0.5f, 0.5f}, {0, 0},
-                                 {250, 50}, kPaper, true);
+        Image* mark = MakePanel(w, &drinks->gameObject(), "Icon", {0, 0.5f}, {28, 0}, {44, 44},
+                                Color{0.25f, 0.62f, 0.95f, 1}, 22);
+        mark->shape = ImageShape::Circle;
+        MakeText(w, &mark->gameObject(), "Mark", "D", 24, {0.5f, 0.5f}, {0, 0}, {44, 44}, kPaper,
+                 true);
+        auto* counter = drinks->gameObject().AddComponent<DrinkButton>();
+        counter->textDrinks = MakeText(w, &drinks->gameObject(), "Count", "0", 30, {1, 0.5f},
+                                       {-80, 0}, {140, 50}, kInk, true);
+        counter->textDrinks->alignment = TextAlign::MiddleRight;
+        counter->textDrinks->gameObject().AddComponent<PopAnimation>()->fromScale = 1.5f;
         tc->drinkButton = &drinks->gameObject();
 
-        Button* alert = MakeButton(w, canvas, "ButtonTrainingAlert", "", {1, 1}, {-150, -124},
+        Button* alert = MakeButton(w, canvas, "ButtonTrainingAlert", "", {1, 1}, {-180, -120},
                                    {260, 60}, false, lbl);
         lbl->fontSize = 24;
         lbl->text = L("完了を通知", "Notify me");

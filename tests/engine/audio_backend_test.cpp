@@ -10,6 +10,7 @@
 #include "engine/audio/NullAudioBackend.h"
 #include "engine/audio/SdlMixerBackend.h"
 #include "engine/audio/Synth.h"
+#include "game/app/GameSounds.h"
 
 namespace engine::audio {
 namespace {

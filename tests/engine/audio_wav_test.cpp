@@ -117,30 +117,29 @@ TEST(Wav, FilesRoundTrip) {
     EXPECT_FALSE(WriteWav(clip, dir.path / "no-such-dir" / "x.wav"));
 }
 
-TEST(Wav, ExportWritesEveryClipUnderItsNumberAndName) {
+TEST(Wav, ExportWritesEveryClipUnderItsPrefixNumberAndName) {
     TempDir dir;
-    const ClipExport result = ExportSynthesizedClips(dir.path / "clips");
+    AudioClip a = Ramp(2, 44100, 100), b = Ramp(1, 22050, 50), c = Ramp(2, 44100, 10);
+    a.name = "tick";
+    b.name = "tock";
+    c.name = "loop";
+    const ClipExport result = ExportClips(dir.path / "clips", {{"se", {a, b}}, {"bgm", {c}}});
     ASSERT_TRUE(result.ok) << result.error;
-    ASSERT_EQ(result.files.size(), std::size_t(kEffectCount + kMusicCount));
-    std::set<std::string> names;
-    for (const auto& f : result.files) {
-        EXPECT_TRUE(std::filesystem::is_regular_file(f)) << f;
-        names.insert(f.filename().string());
-    }
-    for (const char* expected :
-         {"se_00_ButtonOn.wav", "se_02_ButtonRaceSuc.wav", "se_12_GuestSound.wav",
-          "bgm_00_room.wav", "bgm_02_menu.wav", "bgm_05_race_first.wav"})
-        EXPECT_TRUE(names.count(expected)) << expected;
-    const auto menu = ReadWav(dir.path / "clips" / "bgm_02_menu.wav");
-    ASSERT_TRUE(menu);
-    EXPECT_EQ(menu->samples, SynthesizeMusic()[2].samples);
+    std::vector<std::string> names;
+    for (const auto& f : result.files) names.push_back(f.filename().string());
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"se_00_tick.wav", "se_01_tock.wav", "bgm_00_loop.wav"}));
+    const auto read = ReadWav(dir.path / "clips" / "se_01_tock.wav");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->samples, b.samples);
 }
 
 TEST(Wav, ExportReportsAFolderItCannotCreate) {
     TempDir dir;
     std::filesystem::create_directories(dir.path);
     std::ofstream(dir.path / "file") << "x";
-    const ClipExport result = ExportSynthesizedClips(dir.path / "file" / "clips");
+    const ClipExport result =
+        ExportClips(dir.path / "file" / "clips", {{"se", {Ramp(2, 44100, 10)}}});
     EXPECT_FALSE(result.ok);
     EXPECT_FALSE(result.error.empty());
 }

@@ -56,12 +56,18 @@ TEST(AppManagerStartUp, WithoutNetworkTheTitleComesAfterTwelveTicksAndConfigurat
     double title = TitleLoadStart(app);
     EXPECT_NEAR(title - bootAt, 3.6, 0.021);
     ASSERT_TRUE(app.RunUntilScene("TitleScene", 2));
+    const double titleStart = app.Now();
 
     app.RunSeconds(1400);
-    ASSERT_GE(configTimes.size(), 10u);
-    const double expected[] = {3, 6, 12, 24, 48, 96, 192, 300, 300};
+    // The retry at 3 s, then the title's own request at its start, which replaces the pending
+    // retry: the delays go on growing from there in one chain.
+    ASSERT_GE(configTimes.size(), 11u);
+    EXPECT_NEAR(configTimes[1] - configTimes[0], 3, 0.05);
+    EXPECT_NEAR(configTimes[2], titleStart, 0.05) << "the title asks at its start";
+    const double expected[] = {12, 24, 48, 96, 192, 300, 300, 300};
     for (std::size_t i = 0; i < std::size(expected); ++i)
-        EXPECT_NEAR(configTimes[i + 1] - configTimes[i], expected[i], 0.05) << "retry " << i + 1;
+        EXPECT_NEAR(configTimes[i + 3] - configTimes[i + 2], expected[i], 0.05)
+            << "retry " << i + 3;
     EXPECT_EQ(DataManager::Instance->UserID, "") << "no identity without a server";
     EXPECT_EQ(Count(*app.http, "loginlog.php"), 0);
 }

@@ -12,7 +12,7 @@
 #include "game/app/AppManager.h"
 #include "game/app/CommonMessageDialog.h"
 #include "game/profile/DataManager.h"
-#include "game/screens/TitleHub.h"
+#include "game/screens/TitleController.h"
 #include "support/TestApp.h"
 
 using namespace engine;
@@ -213,20 +213,20 @@ TEST_F(MessageDialog, HubButtonsSpeakThePlayersLanguage) {
     ASSERT_TRUE(DataManager::Instance->IsJP());
     EXPECT_EQ(app->Find("ButtonTimeAttack")->FindChild("Label")->GetComponent<Text>()->text,
               "タイムアタック");
-    auto* hub = app->world.FindObjectOfType<TitleHub>();
-    hub->ShowComingSoon();
+    auto* title = app->world.FindObjectOfType<TitleController>();
+    title->ShowComingSoon();
     app->RunSeconds(0.5);
     EXPECT_NE(dlg->textMsg->text.find("まもなく"), std::string::npos);
     EXPECT_TRUE(dlg->sTitle.empty());
 }
 
 TEST_F(MessageDialog, AScreenThatIsNotThereYetSaysComingSoon) {
-    auto* hub = app->world.FindObjectOfType<TitleHub>();
-    ASSERT_NE(hub, nullptr);
-    EXPECT_FALSE(hub->LoadSceneIfReady("NoSuchScene"));
+    auto* title = app->world.FindObjectOfType<TitleController>();
+    ASSERT_NE(title, nullptr);
+    EXPECT_FALSE(title->LoadSceneIfReady("NoSuchScene"));
     app->RunSeconds(0.5);
     EXPECT_NE(dlg->textMsg->text.find("coming soon"), std::string::npos);
-    EXPECT_FALSE(hub->isChangeScene);
+    EXPECT_FALSE(title->isChangeScene);
     EXPECT_EQ(app->world.GetSceneByName("NoSuchScene"), nullptr);
 }
 
@@ -236,10 +236,11 @@ TEST_F(MessageDialog, TimeAttackLoadsTheRaceOnceEvenWhenTappedTwice) {
     app->world.sceneLoaded().Add([&](Scene& s, LoadSceneMode) {
         if (s.name() == "GameScene") ++loads;
     });
-    ASSERT_TRUE(app->Click("ButtonTimeAttack"));
+    // The menu takes taps once the logo and the menu have slid in.
+    ASSERT_TRUE(app->RunUntil([&] { return app->Click("ButtonTimeAttack"); }, 3.0));
     app->Click("ButtonTimeAttack");  // the fade layer is up now, or the lock holds
-    auto* hub = app->world.FindObjectOfType<TitleHub>();
-    if (hub) hub->OnClickTimeAttack();
+    auto* title = app->world.FindObjectOfType<TitleController>();
+    if (title) title->OnClickTimeAttack();
     ASSERT_TRUE(app->RunUntil([&] { return loads > 0; }, 3.0));
     app->RunSeconds(1.0);
     EXPECT_EQ(loads, 1);
@@ -248,7 +249,9 @@ TEST_F(MessageDialog, TimeAttackLoadsTheRaceOnceEvenWhenTappedTwice) {
 
 TEST_F(MessageDialog, OnlineOffersTimeAttackInATwoButtonMessage) {
     if (app->world.HasScene("LobbyScene")) GTEST_SKIP() << "the lobby is built in";
-    ASSERT_TRUE(app->Click("ButtonOnline"));
+    auto* title = app->world.FindObjectOfType<TitleController>();
+    ASSERT_NE(title, nullptr);
+    title->OnClickNetworkPlay();
     app->RunSeconds(0.5);
     EXPECT_TRUE(Visible(dlg->objButton1Strong));
     EXPECT_TRUE(Visible(dlg->objButton2));

@@ -22,8 +22,6 @@ using namespace engine;
 
 namespace {
 
-constexpr double kFrame = 1.0 / 60.0;
-
 // A World with one scene whose builder the test supplies.
 struct Rig : testing_support::SceneRig {
     explicit Rig(std::function<void(World&)> build) : SceneRig(std::move(build), "Panels") {}

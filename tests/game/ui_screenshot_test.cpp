@@ -14,7 +14,7 @@
 #include "engine/sdl/SdlRenderBackend.h"
 #include "engine/ui/Ui.h"
 #include "game/app/UiStyle.h"
-#include "game/screens/TitleHub.h"
+#include "game/screens/TitleController.h"
 #include "support/TestApp.h"
 
 namespace {
@@ -70,18 +70,20 @@ TEST_P(UiScreenshot, MessageDialogOverTitleHub) {
     if (!renderer) GTEST_SKIP() << "no off-screen renderer: " << error;
     app.world.SetRenderer(std::move(renderer));
     app.Boot();
-    ASSERT_TRUE(app.RunUntil([&] { return app.Find("TitleHub") != nullptr; }, 6.0));
-    app.RunSeconds(0.6);  // the fade from black ends
-
-    if (*shot.hubButton) {
+    ASSERT_TRUE(app.RunUntil([&] { return app.Find("PanelTitleAll") != nullptr; }, 6.0));
+    app.RunSeconds(1.6);  // the fade from black, the logo and the menu have ended
+    auto* title = app.world.FindObjectOfType<TitleController>();
+    ASSERT_NE(title, nullptr);
+    if (std::string(shot.hubButton) == "ButtonOnline") {
+        // The online button waits behind the tutorial; its handler is what a tap runs.
+        title->OnClickNetworkPlay();
+    } else if (*shot.hubButton) {
         ASSERT_TRUE(app.Click(shot.hubButton));
     } else {
         // "Coming soon" is what any hub button shows while its screen is not built yet.
-        auto* hub = app.world.FindObjectOfType<TitleHub>();
-        ASSERT_NE(hub, nullptr);
-        hub->ShowComingSoon();
-        app.RunFrames(1);
+        title->ShowComingSoon();
     }
+    app.RunFrames(1);
     app.RunSeconds(0.6);  // the box has popped open
 
     for (const char* name : shot.visible) {

@@ -124,8 +124,9 @@ TEST(RankIndexTest, MatchesAPlainSortUnderRandomUpdates) {
             ASSERT_EQ(Ids(page), Ids(expect)) << start;
         }
         for (const auto& [uid, score] : reference) {
+            const auto mine = score;  // Clang 14 cannot capture a structured binding
             std::int64_t higher = std::count_if(want.begin(), want.end(),
-                                                [&](const auto& r) { return r.score > score; });
+                                                [&](const auto& r) { return r.score > mine; });
             ASSERT_EQ(index.RankOf(uid), higher + 1) << uid;
         }
     }

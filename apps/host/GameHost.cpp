@@ -1,4 +1,4 @@
-#include "game/app/GameHost.h"
+#include "apps/host/GameHost.h"
 
 #include <cstdlib>
 

@@ -1,14 +1,18 @@
 // The game's own clips, built with the synthesiser: thirteen short effects and six chiptune
 // loops (melody, bass, chords and drums). Levels are chosen so effects peak a little higher than
 // music, which plays under them.
+#include "game/app/GameSounds.h"
+
 #include <algorithm>
 #include <array>
 #include <future>
 #include <utility>
 
 #include "engine/audio/Synth.h"
+#include "engine/audio/Wav.h"
 
-namespace engine::audio {
+using engine::AudioClip;
+using namespace engine::audio;
 
 namespace {
 
@@ -688,4 +692,6 @@ std::vector<AudioClip> SynthesizeMusic() {
     return clips;
 }
 
-}  // namespace engine::audio
+ClipExport ExportGameSounds(const std::filesystem::path& folder) {
+    return ExportClips(folder, {{"se", SynthesizeEffects()}, {"bgm", SynthesizeMusic()}});
+}

@@ -7,10 +7,15 @@
 #include <cmath>
 #include <complex>
 #include <numbers>
+#include <set>
 
 #include "engine/audio/Synth.h"
+#include "game/app/GameSounds.h"
+#include "support/TempDir.h"
 
-namespace engine::audio {
+using namespace engine;
+using namespace engine::audio;
+
 namespace {
 
 const std::vector<AudioClip>& Effects() {
@@ -234,5 +239,23 @@ TEST(GameClips, RaceMusicGetsFasterTowardsTheFinalLevels) {
     for (std::size_t i = 1; i < songs.size(); ++i) EXPECT_LT(songs[0].bpm, songs[i].bpm);
 }
 
+TEST(GameClips, ExportWritesEveryClipUnderItsNumberAndName) {
+    testing_support::TempDir dir("sounds");
+    const ClipExport result = ExportGameSounds(dir.dir() / "clips");
+    ASSERT_TRUE(result.ok) << result.error;
+    ASSERT_EQ(result.files.size(), std::size_t(kEffectCount + kMusicCount));
+    std::set<std::string> names;
+    for (const auto& f : result.files) {
+        EXPECT_TRUE(std::filesystem::is_regular_file(f)) << f;
+        names.insert(f.filename().string());
+    }
+    for (const char* expected :
+         {"se_00_ButtonOn.wav", "se_02_ButtonRaceSuc.wav", "se_12_GuestSound.wav",
+          "bgm_00_room.wav", "bgm_02_menu.wav", "bgm_05_race_first.wav"})
+        EXPECT_TRUE(names.count(expected)) << expected;
+    const auto menu = ReadWav(dir.dir() / "clips" / "bgm_02_menu.wav");
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->samples, Music()[2].samples);
+}
+
 }  // namespace
-}  // namespace engine::audio
