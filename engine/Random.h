@@ -5,7 +5,6 @@
 // only the order of the draws matters to them.
 #include <cstdint>
 #include <limits>
-#include <random>
 
 namespace engine {
 
@@ -24,11 +23,19 @@ class Random {
         }
     }
 
-    // Integer in [minInclusive, maxExclusive); minInclusive when the range is empty.
+    // Integer in [minInclusive, maxExclusive); minInclusive when the range is empty. Our own
+    // draw, not a standard distribution (whose output differs between standard libraries), so a
+    // seed gives the same race everywhere: a 64-bit draw modulo the span, redrawn in the rare
+    // case it falls in the short first stretch that would make the low values likelier.
     int Range(int minInclusive, int maxExclusive) {
         if (maxExclusive <= minInclusive) return minInclusive;
-        std::uniform_int_distribution<int> d(minInclusive, maxExclusive - 1);
-        return d(*this);
+        const std::uint64_t span = static_cast<std::uint64_t>(
+            static_cast<std::int64_t>(maxExclusive) - static_cast<std::int64_t>(minInclusive));
+        const std::uint64_t unbiased = (0 - span) % span;  // 2^64 mod span
+        std::uint64_t r = (*this)();
+        while (r < unbiased) r = (*this)();
+        return static_cast<int>(static_cast<std::int64_t>(minInclusive) +
+                                static_cast<std::int64_t>(r % span));
     }
     // Float in [min, max], both ends included (single precision, as the game's rules are).
     float Range(float minInclusive, float maxInclusive) {
@@ -41,7 +48,7 @@ class Random {
         return static_cast<float>(v) / static_cast<float>(kSteps);
     }
 
-    // A uniform random bit generator, for the standard distributions.
+    // The raw 64-bit draw (the class is also a uniform random bit generator).
     static constexpr result_type min() { return 0; }
     static constexpr result_type max() { return std::numeric_limits<result_type>::max(); }
     result_type operator()() {

@@ -1,6 +1,8 @@
 #include "apps/host/GameHost.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <random>
 
 #include "engine/Audio.h"
 #include "engine/Device.h"
@@ -14,12 +16,41 @@
 #include "engine/prefs/SqlitePrefs.h"
 #include "game/GameScenes.h"
 
+std::optional<std::uint64_t> ParseSeed(const std::string& text) {
+    if (text.empty() || text.size() > 20 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long long v = std::strtoull(text.c_str(), &end, 10);
+    if (errno == ERANGE || *end != '\0') return std::nullopt;
+    return static_cast<std::uint64_t>(v);
+}
+
 std::string DefaultDataDir() {
     if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/zipfoot";
     if (const char* h = std::getenv("HOME"); h && *h)
         return std::string(h) + "/.local/share/zipfoot";
     return "./zipfoot-data";
 }
+
+namespace {
+
+// Host lines are worth seeing even when the game's own log is off.
+void HostLog(engine::Logger& log, const std::string& line) {
+    const bool was = log.enabled();
+    log.SetEnabled(true);
+    log.Log(line);
+    log.SetEnabled(was);
+}
+
+// 64 bits from the OS's entropy source, so every launch races differently.
+std::uint64_t EntropySeed() {
+    std::random_device device("/dev/urandom");
+    return (static_cast<std::uint64_t>(device()) << 32) ^ device();
+}
+
+}  // namespace
 
 bool SetUpGameWorld(engine::World& world, const HostOptions& options, GameSettings& settings,
                     std::string& error) {
@@ -29,14 +60,7 @@ bool SetUpGameWorld(engine::World& world, const HostOptions& options, GameSettin
                       : !settings.dataDir.empty() ? settings.dataDir
                                                   : DefaultDataDir();
     engine::Logger* log = &world.log();
-    // Storage and notification trouble is worth seeing even when the game's own log is off.
-    auto loud = [log](const std::string& line) {
-        bool was = log->enabled();
-        log->SetEnabled(true);
-        log->Log(line);
-        log->SetEnabled(was);
-    };
-    auto sink = [loud](const std::string& line) { loud("prefs: " + line); };
+    auto sink = [log](const std::string& line) { HostLog(*log, "prefs: " + line); };
     world.SetPrefs(engine::OpenSqlitePrefs(dir + "/settings.db", sink),
                    engine::OpenEncryptedPrefs(dir + "/profile.db", dir + "/profile.key", sink));
     world.SetClock(std::make_unique<engine::SystemClock>());
@@ -44,10 +68,13 @@ bool SetUpGameWorld(engine::World& world, const HostOptions& options, GameSettin
     world.SetHttp(options.network ? engine::MakeCurlHttpClient() : engine::MakeOfflineHttpClient());
     world.SetAudio(engine::audio::MakeAudioBackend(
         options.audio, [log](const std::string& line) { log->Log(line); }));
+    const std::uint64_t seed = options.seed ? *options.seed : EntropySeed();
+    world.random().Seed(seed);
+    HostLog(*log, "random seed: " + std::to_string(seed));
     engine::World* wp = &world;
     world.SetNotifications(engine::MakeStoredNotifications(
         dir + "/notifications.json", [wp] { return wp->clock().UtcNowTicks(); },
-        engine::MakeDesktopNotifier(loud)));
+        engine::MakeDesktopNotifier([log](const std::string& line) { HostLog(*log, line); })));
     RegisterGameScenes(world, settings);
     return true;
 }

@@ -2,6 +2,7 @@
 // with a built-in tapper, and prints one JSON line per event. Exits 0 after the result.
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -62,7 +63,7 @@ void Usage() {
 int main(int argc, char** argv) {
     HostOptions host;
     HeadlessPlayerOptions po;
-    unsigned long long seed = 1;
+    std::uint64_t seed = 1;
     bool offline = false;
     std::string shots;
     for (int i = 1; i < argc; ++i) {
@@ -82,7 +83,14 @@ int main(int argc, char** argv) {
         } else if (k == "--settings") {
             host.settingsPath = value();
         } else if (k == "--seed") {
-            seed = std::strtoull(value(), nullptr, 10);
+            const std::string v = value();
+            const auto parsed = ParseSeed(v);
+            if (!parsed) {
+                std::fprintf(stderr, "zipfoot-headless: --seed needs a whole number, not %s\n",
+                             v.c_str());
+                return 2;
+            }
+            seed = *parsed;
         } else if (k == "--level") {
             po.level = std::atoi(value());
         } else if (k == "--tps") {
@@ -104,6 +112,7 @@ int main(int argc, char** argv) {
     }
     host.audio = false;
     host.network = !offline;
+    host.seed = seed;
     engine::World world;
     world.log().SetSink([](std::string_view) {});  // stdout carries only the event lines
     GameSettings settings;
@@ -118,7 +127,6 @@ int main(int argc, char** argv) {
     world.SetClock(std::move(clock));
     world.SetHttp(std::make_unique<LoggingHttp>(offline ? engine::MakeOfflineHttpClient()
                                                         : engine::MakeCurlHttpClient()));
-    world.random().Seed(seed);
     engine::SdlPlatform platform;
     if (!shots.empty()) {
         engine::SdlPlatform::Options so;

@@ -44,6 +44,7 @@ void Usage() {
         "  --screenshot FILE    write a PNG of the screen at quit (or at --screenshot-at S)\n"
         "  --screenshot-at S    when to take the screenshot, in seconds of play\n"
         "  --mute               no sound device\n"
+        "  --seed N             seed of the random source (default: drawn from the OS, logged)\n"
         "  --write-sounds DIR   write every synthesised effect and music loop as WAV files, then "
         "quit\n");
 }
@@ -75,6 +76,13 @@ bool Parse(int argc, char** argv, Args& a) {
             if (!next(a.writeSounds)) return false;
         } else if (k == "--mute") {
             a.mute = true;
+        } else if (k == "--seed") {
+            if (!next(v)) return false;
+            a.host.seed = ParseSeed(v);
+            if (!a.host.seed) {
+                std::fprintf(stderr, "zipfoot: --seed needs a whole number, not %s\n", v.c_str());
+                return false;
+            }
         } else if (k == "--seconds") {
             if (!next(v)) return false;
             a.seconds = std::atof(v.c_str());

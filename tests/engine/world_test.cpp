@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "engine/Behaviour.h"
 #include "engine/World.h"
@@ -313,6 +314,22 @@ TEST(World, RandomDrawsSpreadEvenlyForAnySeed) {
     int same = 0;
     for (int i = 0; i < 100; ++i) same += a() == b();
     EXPECT_EQ(same, 0);
+}
+
+// The draws are our own arithmetic, so a seed gives these numbers with any compiler and standard
+// library; a race pinned by its seed depends on it.
+TEST(World, RandomIntegerDrawsArePinnedForASeed) {
+    engine::Random r(7);
+    std::vector<int> small, large;
+    for (int i = 0; i < 8; ++i) small.push_back(r.Range(0, 100));
+    for (int i = 0; i < 4; ++i) large.push_back(r.Range(-5, 1000000));
+    EXPECT_EQ(small, (std::vector<int>{94, 74, 38, 64, 64, 21, 16, 96}));
+    EXPECT_EQ(large, (std::vector<int>{989753, 960794, 265608, 666161}));
+    engine::Random full(7);
+    for (int i = 0; i < 1000; ++i) {
+        const int v = full.Range(-2147483647 - 1, 2147483647);
+        EXPECT_LT(v, 2147483647);
+    }
 }
 
 TEST(World, SeededRandomIsRepeatableAndFloatRangesIncludeTheirEnds) {
