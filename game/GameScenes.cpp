@@ -1,6 +1,7 @@
 #include "game/GameScenes.h"
 
 #include "game/app/BaseScene.h"
+#include "game/characters/SelectScene.h"
 #include "game/race/GameScene.h"
 #include "game/screens/TitleScene.h"
 #include "game/training/TrainingController.h"
@@ -10,4 +11,5 @@ void RegisterGameScenes(engine::World& w, const GameSettings& settings) {
     RegisterTitleScene(w);
     RegisterGameScene(w);
     RegisterTrainingScene(w);
+    RegisterSelectScene(w);
 }
