@@ -20,13 +20,6 @@ Button* Bind(Button* b, std::function<void()> fn) {
     return b;
 }
 
-Image* Bar(World& w, GameObject* parent, const std::string& name, Vec2 pos, Vec2 size, Color c) {
-    Image* bar = MakePanel(w, parent, name, {0.5f, 0.5f}, pos, size, c, 0);
-    bar->fillMethod = FillMethod::Horizontal;
-    bar->raycastTarget = false;
-    return bar;
-}
-
 }  // namespace
 
 LevelUpController* BuildLevelUpDialog(World& w, GameObject* canvas, GameObject* buttonParent,
@@ -79,37 +72,23 @@ LevelUpController* BuildLevelUpDialog(World& w, GameObject* canvas, GameObject* 
     lc->textAvailablePointInDialog = MakeText(w, body, "AvailablePointInDialog", "0", 34, {1, 1},
                                               {-60, -96}, {60, 40}, kStrong, true);
 
-    auto* pps = body->AddComponent<ParameterPanelScript>();
-    lc->pps = pps;
-    const char* names[4][2] = {{"最高速度", "Top speed"},
-                               {"加速力", "Acceleration"},
-                               {"スピード維持", "Speed keep"},
-                               {"スタミナ", "Stamina"}};
-    const Color colours[4] = {{0.96f, 0.42f, 0.13f, 1},
-                              {0.2f, 0.6f, 0.95f, 1},
-                              {0.55f, 0.35f, 0.85f, 1},
-                              {0.3f, 0.75f, 0.35f, 1}};
+    // The statistics panel on the left (stored values and caps), the pending additions with
+    // their minus and plus on the right of each of its rows.
+    const float panelY = 20, panelH = 300, rowH = panelH / 4;
+    lc->pps = ParameterPanelScript::Build(w, body, {0.5f, 0.5f}, {-150, panelY}, {500, panelH});
     for (int i = 0; i < 4; ++i) {
-        const float y = 120 - 78.0f * static_cast<float>(i);
+        const float y = panelY + panelH * 0.5f - rowH * (static_cast<float>(i) + 0.5f);
         GameObject* row = w.CreateObject("Parameter" + std::to_string(i), body);
-        row->AddComponent<RectTransform>()->Place({0.5f, 0.5f}, {0, y}, {800, 70});
+        row->AddComponent<RectTransform>()->Place({0.5f, 0.5f}, {255, y}, {290, rowH});
         auto* ps = row->AddComponent<ParameterScript>();
-        ps->textParaName = MakeText(w, row, "Name", L(names[i][0], names[i][1]), 26, {0, 0.5f},
-                                    {100, 0}, {190, 40}, kInk, true);
-        Image* capBar = Bar(w, row, "SliderMax", {-20, 0}, {300, 22}, Color{0.8f, 0.82f, 0.87f, 1});
-        capBar->outlineColor = Color{0.6f, 0.62f, 0.7f, 1};
-        capBar->outlineWidth = 2;
-        pps->sliderMaxParameters[static_cast<std::size_t>(i)] = capBar;
-        pps->sliderParameters[static_cast<std::size_t>(i)] =
-            Bar(w, row, "Slider", {-20, 0}, {300, 22}, colours[i]);
-        ps->btnMinus = Bind(MakeButton(w, row, "ButtonMinus" + std::to_string(i), "−", {1, 0.5f},
-                                       {-250, 0}, {64, 56}, false, lbl),
+        ps->btnMinus = Bind(MakeButton(w, row, "ButtonMinus" + std::to_string(i), "−", {0.5f, 0.5f},
+                                       {-95, 0}, {64, 56}, false, lbl),
                             [lc, i] { lc->OnClickParameterMin(i); });
         lbl->fontSize = 36;
         ps->textParaPoint =
-            MakeText(w, row, "Point", "0", 32, {1, 0.5f}, {-170, 0}, {80, 44}, kInk, true);
-        ps->btnPlus = Bind(MakeButton(w, row, "ButtonPlus" + std::to_string(i), "+", {1, 0.5f},
-                                      {-90, 0}, {64, 56}, true, lbl),
+            MakeText(w, row, "Point", "0", 34, {0.5f, 0.5f}, {0, 0}, {90, 44}, kStrong, true);
+        ps->btnPlus = Bind(MakeButton(w, row, "ButtonPlus" + std::to_string(i), "+", {0.5f, 0.5f},
+                                      {95, 0}, {64, 56}, true, lbl),
                            [lc, i] { lc->OnClickParameterAdd(i); });
         lbl->fontSize = 36;
         ps->btnMinus->colors.disabled = ps->btnPlus->colors.disabled =

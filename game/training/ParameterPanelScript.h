@@ -1,17 +1,4 @@
 #pragma once
-<<<<<<< HEAD
-// The statistics panel: one bar per statistic with its cap shown behind it and the value in
-// figures. Bars run 0 to 1 for values 0 to 100. Shared by the status-up dialog and the
-// character select screen.
-#include <array>
-
-#include "engine/Behaviour.h"
-#include "game/profile/ParameterType.h"
-
-namespace engine {
-class Image;
-class Text;
-=======
 // The statistics panel: for each of the four statistics a bar of the value, a second bar of the
 // character's cap behind it, and the value as a number. Shared by the character select screen
 // and the status-up dialog.
@@ -26,19 +13,10 @@ class Slider;
 class Text;
 class World;
 class GameObject;
->>>>>>> main
 }  // namespace engine
 
 class ParameterPanelScript : public engine::Behaviour {
   public:
-<<<<<<< HEAD
-    // Index = ParameterType. The bars are horizontally filled images.
-    std::array<engine::Image*, 4> sliderParameters{};
-    std::array<engine::Image*, 4> sliderMaxParameters{};
-    std::array<engine::Text*, 4> textValues{};
-
-    void SetSliderParameter(int charaNum, int p, ParameterType type);
-=======
     // Scene values, index = ParameterType.
     std::array<engine::Slider*, 4> sliderParameters{};
     std::array<engine::Slider*, 4> sliderMaxParameters{};
@@ -50,5 +28,4 @@ class ParameterPanelScript : public engine::Behaviour {
     // A panel of four labelled rows (names in the profile's language) at `pos` on `parent`.
     static ParameterPanelScript* Build(engine::World& w, engine::GameObject* parent,
                                        engine::Vec2 anchor, engine::Vec2 pos, engine::Vec2 size);
->>>>>>> main
 };
