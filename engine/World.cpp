@@ -6,6 +6,8 @@
 #include "engine/Device.h"
 #include "engine/Http.h"
 #include "engine/Notifications.h"
+#include "engine/NetView.h"
+#include "engine/Network.h"
 #include "engine/Prefs.h"
 #include "engine/render/RenderBackend.h"
 #include "engine/render/Renderer.h"
@@ -24,6 +26,7 @@ World::World()
       notifications_(std::make_unique<NullNotifications>()),
       renderer_(std::make_unique<Renderer>(*this)) {
     dontDestroy_->loaded_ = true;
+    SetNetwork(MakeOfflineRoomClient());
 }
 
 World::~World() {
@@ -52,6 +55,12 @@ World::BuildScope::~BuildScope() {
 
 void World::SetHttp(std::unique_ptr<HttpClient> h) {
     http_ = std::move(h);
+}
+void World::SetNetwork(std::unique_ptr<RoomClient> n) {
+    netObjects_.reset();
+    net_ = std::move(n);
+    net_->SetSceneLoader([this](const std::string& scene) { LoadScene(scene); });
+    netObjects_ = std::make_unique<NetObjects>(*this, *net_);
 }
 void World::SetAudio(std::unique_ptr<AudioBackend> a) {
     audio_ = std::move(a);
@@ -565,6 +574,7 @@ void World::RunFrame(double realDeltaSeconds) {
     ui_->ProcessInput();
     if (http_) http_->Poll();
     notifications_->Poll();
+    net_->Poll(time_.unscaledTime);
 
     int steps = 0;
     while (time_.FixedStepDue(steps)) {

@@ -36,6 +36,8 @@ class RenderBackend;
 class LocalNotifications;
 class UiSystem;
 class Renderer;
+class RoomClient;
+class NetObjects;
 
 using SceneBuilder = std::function<void(World&, Scene&)>;
 
@@ -122,6 +124,11 @@ class World {
     void SetDevice(std::unique_ptr<DeviceInfo> d);
     void SetRenderer(std::unique_ptr<RenderBackend> r);
     void SetNotifications(std::unique_ptr<LocalNotifications> n);
+    // The room service client; polled every frame next to HTTP, it loads the room's scene through
+    // LoadScene. NetObjects builds its networked objects in this World.
+    void SetNetwork(std::unique_ptr<RoomClient> n);
+    RoomClient& network() { return *net_; }
+    NetObjects& netObjects() { return *netObjects_; }
     HttpClient& http() { return *http_; }
     AudioBackend* audio() { return audio_.get(); }
     Prefs& plainPrefs() { return *plainPrefs_; }
@@ -201,6 +208,8 @@ class World {
     int nextRoutineId_ = 0;
 
     std::unique_ptr<HttpClient> http_;
+    std::unique_ptr<RoomClient> net_;
+    std::unique_ptr<NetObjects> netObjects_;  // goes before net_, whose events it listens to
     std::unique_ptr<AudioBackend> audio_;
     std::unique_ptr<Prefs> plainPrefs_, securePrefs_;
     std::unique_ptr<DeviceClock> clock_;
