@@ -1,8 +1,10 @@
 #include "game/GameScenes.h"
 
 #include "game/app/BaseScene.h"
+#include "game/app/GameSettings.h"
 #include "game/characters/SelectScene.h"
 #include "game/race/GameScene.h"
+#include "game/screens/SettingsController.h"
 #include "game/screens/TitleScene.h"
 #include "game/training/TrainingController.h"
 
@@ -12,4 +14,5 @@ void RegisterGameScenes(engine::World& w, const GameSettings& settings) {
     RegisterGameScene(w);
     RegisterTrainingScene(w);
     RegisterSelectScene(w);
+    RegisterSettingsScene(w, settings.storeUrl);
 }
