@@ -1,6 +1,7 @@
 #include "game/GameScenes.h"
 
 #include "game/app/BaseScene.h"
+#include "game/characters/SelectScene.h"
 #include "game/race/GameScene.h"
 #include "game/screens/TitleScene.h"
 
@@ -8,4 +9,5 @@ void RegisterGameScenes(engine::World& w, const GameSettings& settings) {
     RegisterBaseScene(w, settings);
     RegisterTitleScene(w);
     RegisterGameScene(w);
+    RegisterSelectScene(w);
 }

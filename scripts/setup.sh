@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, testing and playing Zipfoot need.
 # Does nothing when they are all there already.
+#   scripts/setup.sh --bench   also the load tools the game server's benchmark compares with
 set -euo pipefail
 
 PACKAGES=(
   g++ make cmake pkg-config clang libclang-rt-14-dev clang-format
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev
   libcurl4-openssl-dev nlohmann-json3-dev libssl-dev libsqlite3-dev
-  libenet-dev libcpp-httplib-dev uuid-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libenet-dev libcpp-httplib-dev libboost-dev uuid-dev libgtest-dev libgmock-dev libbenchmark-dev
   fonts-vlgothic xvfb xauth tzdata
 )
+if [ "${1:-}" = "--bench" ]; then
+  PACKAGES+=(wrk nginx-light)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

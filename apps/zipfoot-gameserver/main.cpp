@@ -4,7 +4,10 @@
 //   zipfoot-gameserver present [--settings FILE] [--data-dir DIR] USERID COINS DRINKS MESSAGE
 //
 // MESSAGE may be one of the commands "cheat" and "CancelCheat", which the game acts on instead
-// of showing them.
+// of showing them. While serving, GET /status from the same machine shows the server's counters
+// (connections, refusals by kind, grouped writes).
+#include <sys/resource.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -85,6 +88,15 @@ int LeavePresent(const ServerSettings& settings, const std::vector<std::string>&
     return 0;
 }
 
+// Every connection is a descriptor; take as many as the system lets this process have.
+void RaiseDescriptorLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
 int Serve(const ServerSettings& settings) {
     auto store = OpenStore(settings.dataDir);
     if (!store) return 1;
@@ -94,13 +106,25 @@ int Serve(const ServerSettings& settings) {
     options.adorderDir = settings.adorderDir;
     options.threads = settings.threads;
     options.keepAliveSec = settings.keepAliveSec;
+    options.requestDeadlineMs = settings.requestDeadlineMs;
+    options.maxConnections = settings.maxConnections;
+    options.maxBodyBytes = static_cast<std::size_t>(settings.maxBodyKB) * 1024;
+    options.newUsersPerSecond = settings.newUsersPerSecond;
+    options.newUserBurst = settings.newUserBurst;
+    options.replayMemory = static_cast<std::size_t>(settings.replayMemory);
+    options.replayWindowSec = settings.replayWindowSec;
+    options.winBurst = settings.winBurst;
     options.logRequests = settings.logRequests;
+    options.logSampleEvery = settings.logSampleEvery;
+    RaiseDescriptorLimit();
     GameServer server(options, store);
     std::string error;
     if (!server.LoadRankings(&error)) {
         std::cerr << "zipfoot-gameserver: " << error << '\n';
         return 1;
     }
+    // A closed log pipe or a client gone mid-reply must not end the server.
+    std::signal(SIGPIPE, SIG_IGN);
     // Signals are taken by sigwait below, not by whichever thread they happen to hit.
     sigset_t signals;
     sigemptyset(&signals);
@@ -118,7 +142,8 @@ int Serve(const ServerSettings& settings) {
     int sig = 0;
     sigwait(&signals, &sig);
     std::cout << "zipfoot-gameserver stopping" << std::endl;
-    server.Stop();
+    server.Stop();  // answers the requests already begun and commits their writes
+    std::cout << "zipfoot-gameserver stopped" << std::endl;
     return 0;
 }
 

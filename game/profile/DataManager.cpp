@@ -413,9 +413,14 @@ std::string DataManager::GetColorDataString(int playerNum) const {
 }
 
 void DataManager::SetColorString(int playerNum, const std::string& colorData) {
-    if (playerNum < 8) return;
-    selectedColor =
-        ReplaceElement(selectedColor, static_cast<std::size_t>(playerNum - 8), colorData, '|');
+    if (playerNum < 8 || playerNum > 15) return;
+    // A stored string short of its eight entries (a lost key reads as "") is filled up from
+    // the new profile's entries first, so the edit is kept instead of dropped.
+    auto entries = selectedColor.empty() ? std::vector<std::string>{} : Split(selectedColor, '|');
+    const auto defaults = Split(kNewSelectedColor, '|');
+    for (std::size_t i = entries.size(); i < defaults.size(); ++i) entries.push_back(defaults[i]);
+    entries[static_cast<std::size_t>(playerNum - 8)] = colorData;
+    selectedColor = Join(entries, '|');
     SaveSelectedColor();
 }
 

@@ -5,6 +5,8 @@
 #include "engine/render3d/Camera.h"
 #include "engine/render3d/Mesh.h"
 #include "engine/render3d/MeshRenderer.h"
+#include "game/characters/CharacterAppearance.h"
+#include "game/profile/DataManager.h"
 #include "game/race/CameraController.h"
 #include "game/race/CharaController.h"
 #include "game/race/DummyTargetController.h"
@@ -85,6 +87,12 @@ RaceStage BuildRaceStage(World& w) {
             return MakeRunnerObject(world, m);
         };
     s.arrowTemplate = [](World& world) { return MakeArrow(world); };
+    // The player's runner wears the selected character's stored appearance.
+    s.applyAppearance = [](GameObject* go) {
+        if (go && DataManager::Instance)
+            appearance::ApplyStoredAppearance(*go, DataManager::Instance->GetCharaSelectNum(),
+                                              *DataManager::Instance);
+    };
     s.flashLight = w.CreateObject("CameraFlushLight")->AddComponent<FlashLight>();
     return s;
 }

@@ -5,6 +5,7 @@
 #include "engine/Animator.h"
 #include "engine/World.h"
 #include "engine/render3d/MeshRenderer.h"
+#include "engine/render3d/Texture.h"
 
 using engine::Color;
 using engine::Mesh;
@@ -22,34 +23,51 @@ constexpr float kHipSide = 0.09f, kShoulderSide = 0.205f, kShoulderY = 0.33f;
 constexpr float kHeadY = 0.56f;
 constexpr float kTorsoSquash = 0.72f;  // chest depth against width
 
+// Where each body region starts in a mesh, so the appearance parts can paint their regions.
+struct Marks {
+    static constexpr int kFixed = -1;         // bib, eyes, soles: never painted
+    std::vector<std::pair<int, int>> starts;  // first triangle, region (RunnerPart or kFixed)
+    void Mark(const Mesh& m, RunnerPart r) {
+        starts.emplace_back(m.triangleCount(), static_cast<int>(r));
+    }
+    void Fixed(const Mesh& m) { starts.emplace_back(m.triangleCount(), kFixed); }
+};
+
 void Squash(Mesh& m, std::size_t from, float kz) {
     for (std::size_t i = from; i < m.positions.size(); ++i) m.positions[i].z *= kz;
 }
 
-void BuildPelvis(Mesh& m, const RunnerColors& c) {
+void BuildPelvis(Mesh& m, const RunnerColors& c, Marks& k) {
+    k.Mark(m, RunnerPart::Shorts);
     const std::size_t start = m.positions.size();
     mesh::AddCylinder(m, Placement{{0, -0.09f, 0}, {}}, 0.155f, 0.15f, 0.2f, 8, c.shorts);
     Squash(m, start, 0.78f);
 }
 
-void BuildTorso(Mesh& m, const RunnerColors& c) {
+void BuildTorso(Mesh& m, const RunnerColors& c, Marks& k) {
+    k.Mark(m, RunnerPart::Shirt);
     std::size_t start = m.positions.size();
     mesh::AddCylinder(m, Placement{{0, 0.0f, 0}, {}}, 0.145f, 0.185f, 0.3f, 8, c.shirt, false);
     mesh::AddCylinder(m, Placement{{0, 0.3f, 0}, {}}, 0.185f, 0.09f, 0.09f, 8, c.shirt, true);
     Squash(m, start, kTorsoSquash);
     // A stripe across the chest and a race bib on the front.
     start = m.positions.size();
+    k.Mark(m, RunnerPart::Accent);
     mesh::AddCylinder(m, Placement{{0, 0.21f, 0}, {}}, 0.182f, 0.186f, 0.035f, 8, c.accent, false);
     Squash(m, start, kTorsoSquash * 1.02f);
+    k.Fixed(m);
     mesh::AddBox(m, {0, 0.12f, 0.165f * kTorsoSquash + 0.012f}, {0.15f, 0.12f, 0.01f},
                  Rgb(250, 250, 246), ~mesh::kPosZ);
     // Neck.
+    k.Mark(m, RunnerPart::Skin);
     mesh::AddCylinder(m, Placement{{0, 0.37f, 0}, {}}, 0.05f, 0.048f, 0.08f, 6, c.skin, false);
 }
 
-void BuildHead(Mesh& m, const RunnerColors& c) {
+void BuildHead(Mesh& m, const RunnerColors& c, Marks& k) {
+    k.Mark(m, RunnerPart::Skin);
     mesh::AddEllipsoid(m, Placement{{0, 0, 0}, {}}, {0.135f, 0.152f, 0.142f}, 8, 6, c.skin);
     // Eyes and a hint of a mouth, front faces only.
+    k.Fixed(m);
     const Color eye = Rgb(35, 30, 40);
     for (float x : {-0.05f, 0.05f})
         mesh::AddBox(m, {x, 0.005f, 0.138f}, {0.028f, 0.045f, 0.01f}, eye, ~mesh::kPosZ);
@@ -58,9 +76,11 @@ void BuildHead(Mesh& m, const RunnerColors& c) {
     const Color hair = c.hair;
     const bool cap = c.hairStyle == HairStyle::Cap;
     // The hair shell sits up and back so the face stays clear.
+    k.Mark(m, RunnerPart::Hair);
     mesh::AddEllipsoid(m, Placement{{0, 0.035f, -0.03f}, {}}, {0.148f, 0.15f, 0.152f}, 8, 5, hair);
     switch (c.hairStyle) {
         case HairStyle::Cap:
+            k.Mark(m, RunnerPart::Accent);
             mesh::AddEllipsoid(m, Placement{{0, 0.07f, -0.01f}, {}}, {0.156f, 0.12f, 0.16f}, 8, 4,
                                c.accent);
             mesh::AddOrientedBox(m, Placement{{0, 0.075f, 0.175f}, Quat::Euler(-8, 0, 0)},
@@ -69,6 +89,7 @@ void BuildHead(Mesh& m, const RunnerColors& c) {
         case HairStyle::Ponytail:
             mesh::AddEllipsoid(m, Placement{{0, -0.03f, -0.21f}, Quat::Euler(25, 0, 0)},
                                {0.055f, 0.13f, 0.055f}, 6, 4, hair);
+            k.Mark(m, RunnerPart::Accent);
             mesh::AddSphere(m, {0, 0.07f, -0.175f}, 0.03f, 5, 3, c.accent);
             break;
         case HairStyle::Bun:
@@ -92,24 +113,33 @@ void BuildHead(Mesh& m, const RunnerColors& c) {
     (void)cap;
 }
 
-void BuildThigh(Mesh& m, const RunnerColors& c) {
+void BuildThigh(Mesh& m, const RunnerColors& c, Marks& k) {
+    k.Mark(m, RunnerPart::Shorts);
     mesh::AddLimb(m, {0, 0.02f, 0}, {0, -0.17f, 0}, 0.088f, 0.082f, 6, c.shorts);
+    k.Mark(m, RunnerPart::Skin);
     mesh::AddLimb(m, {0, -0.13f, 0}, {0, -kThigh - 0.02f, 0}, 0.074f, 0.06f, 6, c.skin);
 }
 
-void BuildShin(Mesh& m, const RunnerColors& c) {
+void BuildShin(Mesh& m, const RunnerColors& c, Marks& k) {
+    k.Mark(m, RunnerPart::Skin);
     mesh::AddLimb(m, {0, 0.02f, 0}, {0, -0.3f, 0}, 0.062f, 0.045f, 6, c.skin);
+    k.Mark(m, RunnerPart::Accent);
     mesh::AddCylinder(m, Placement{{0, -0.33f, 0}, {}}, 0.05f, 0.052f, 0.07f, 6, c.accent, false);
+    k.Mark(m, RunnerPart::Shoes);
     mesh::AddBox(m, {0, -0.37f, 0.045f}, {0.1f, 0.075f, 0.23f}, c.shoes, mesh::kNegY);
+    k.Fixed(m);
     mesh::AddBox(m, {0, -0.405f, 0.045f}, {0.104f, 0.02f, 0.24f}, Rgb(60, 60, 66));
 }
 
-void BuildUpperArm(Mesh& m, const RunnerColors& c) {
+void BuildUpperArm(Mesh& m, const RunnerColors& c, Marks& k) {
+    k.Mark(m, RunnerPart::Skin);
     mesh::AddLimb(m, {0, 0.02f, 0}, {0, -kUpperArm - 0.01f, 0}, 0.05f, 0.043f, 6, c.skin);
+    k.Mark(m, RunnerPart::Shirt);
     mesh::AddCylinder(m, Placement{{0, -0.11f, 0}, {}}, 0.066f, 0.07f, 0.14f, 6, c.shirt);
 }
 
-void BuildForeArm(Mesh& m, const RunnerColors& c) {
+void BuildForeArm(Mesh& m, const RunnerColors& c, Marks& k) {
+    k.Mark(m, RunnerPart::Skin);
     mesh::AddLimb(m, {0, 0.02f, 0}, {0, -kForeArm, 0}, 0.042f, 0.034f, 6, c.skin);
     mesh::AddEllipsoid(m, Placement{{0, -kForeArm - 0.04f, 0.005f}, {}}, {0.038f, 0.05f, 0.045f}, 5,
                        3, c.skin);
@@ -149,42 +179,6 @@ RunnerFigure::Pose Mix(const RunnerFigure::Pose& a, const RunnerFigure::Pose& b,
 }
 
 }  // namespace
-
-RunnerColors RunnerFigure::CharacterColors(int character) {
-    if (character > 7) character -= 8;
-    // Eight looks that read apart at a glance on a red track: shirt, shorts, skin, hair, shoes,
-    // accent, hair style.
-    static const RunnerColors kLooks[8] = {
-        {Rgb(232, 58, 52), Rgb(40, 44, 70), Rgb(246, 210, 178), Rgb(48, 32, 26), Rgb(250, 250, 250),
-         Rgb(255, 255, 255), HairStyle::Short},
-        {Rgb(40, 112, 232), Rgb(245, 245, 245), Rgb(236, 196, 160), Rgb(250, 214, 90),
-         Rgb(255, 140, 30), Rgb(255, 214, 40), HairStyle::Ponytail},
-        {Rgb(46, 180, 90), Rgb(30, 60, 40), Rgb(176, 122, 88), Rgb(24, 20, 20), Rgb(30, 30, 34),
-         Rgb(255, 240, 80), HairStyle::Cap},
-        {Rgb(250, 200, 40), Rgb(200, 40, 60), Rgb(250, 222, 196), Rgb(200, 80, 40),
-         Rgb(230, 60, 60), Rgb(40, 40, 50), HairStyle::Bun},
-        {Rgb(150, 70, 210), Rgb(30, 30, 36), Rgb(120, 80, 56), Rgb(20, 16, 16), Rgb(255, 220, 60),
-         Rgb(230, 230, 255), HairStyle::Spiky},
-        {Rgb(250, 130, 180), Rgb(255, 255, 255), Rgb(248, 216, 190), Rgb(90, 50, 30),
-         Rgb(250, 110, 160), Rgb(120, 210, 255), HairStyle::Long},
-        {Rgb(30, 200, 210), Rgb(20, 70, 120), Rgb(226, 180, 140), Rgb(230, 230, 236),
-         Rgb(20, 90, 200), Rgb(255, 255, 255), HairStyle::Short},
-        {Rgb(36, 36, 44), Rgb(240, 90, 30), Rgb(240, 204, 170), Rgb(170, 30, 40), Rgb(240, 90, 30),
-         Rgb(255, 120, 40), HairStyle::Cap},
-    };
-    return kLooks[std::clamp(character, 0, 7)];
-}
-
-RunnerFigure* RunnerFigure::Create(engine::World& w, int character, std::string name,
-                                   engine::GameObject* parent) {
-    engine::World::BuildScope scope(w);
-    engine::GameObject* go = w.CreateObject(std::move(name), parent);
-    auto* anim = go->AddComponent<engine::Animator>();
-    auto* fig = go->AddComponent<RunnerFigure>();
-    fig->animator = anim;
-    fig->SetColors(CharacterColors(character));
-    return fig;
-}
 
 void RunnerFigure::Awake() {
     if (!animator) animator = gameObject().GetComponent<engine::Animator>();
@@ -262,14 +256,55 @@ void RunnerFigure::Build() {
     RebuildMeshes();
 }
 
+void RunnerFigure::AddAppearancePart(std::shared_ptr<const engine::Material> material,
+                                     std::vector<RunnerPart> regions) {
+    if (!material) return;
+    skins_.push_back({std::move(material), std::move(regions)});
+    if (built_) RebuildMeshes();
+}
+
+unsigned RunnerFigure::AppearanceRevision() const {
+    unsigned r = static_cast<unsigned>(skins_.size());
+    for (const Skin& s : skins_) r = r * 31u + s.material->revision();
+    return r;
+}
+
+const engine::Material* RunnerFigure::MaterialFor(int region) const {
+    const engine::Material* found = nullptr;
+    for (const Skin& s : skins_)
+        for (RunnerPart r : s.regions)
+            if (static_cast<int>(r) == region) found = s.material.get();
+    return found;
+}
+
+void RunnerFigure::RefreshAppearance() {
+    if (built_ && AppearanceRevision() != paintedRevision_) RebuildMeshes();
+}
+
 void RunnerFigure::RebuildMeshes() {
-    auto fill = [&](Part& p, auto&& builder) {
+    // Patterned regions are split finer so their texture shows; the chest and hips most.
+    auto fill = [&](Part& p, auto&& builder, int levels = 1) {
         p.mesh->Clear();
-        builder(*p.mesh, colors_);
+        Marks marks;
+        builder(*p.mesh, colors_, marks);
+        // From the last region back, so splitting one keeps the earlier ranges in place.
+        int end = p.mesh->triangleCount();
+        for (auto it = marks.starts.rbegin(); it != marks.starts.rend(); ++it) {
+            const int first = it->first;
+            const engine::Material* mat = MaterialFor(it->second);
+            if (mat && first < end) {
+                const auto& tex = mat->mainTexture();
+                const bool patterned = tex && tex->texels.size() > 1;
+                const int last = patterned ? mesh::Subdivide(*p.mesh, first, end, levels) : end;
+                mesh::Paint(*p.mesh, first, last, *mat);
+            }
+            end = first;
+        }
         p.mesh->RecalculateBounds();
     };
-    fill(pelvisPart_, BuildPelvis);
-    fill(torsoPart_, BuildTorso);
+    paintedRevision_ = AppearanceRevision();
+    fill(pelvisPart_, BuildPelvis, 2);
+    fill(torsoPart_, BuildTorso, 2);
     fill(headPart_, BuildHead);
     for (std::size_t i = 0; i < 2; ++i) {
         fill(thighPart_[i], BuildThigh);
@@ -370,6 +405,7 @@ void RunnerFigure::SnapPose() {
 
 void RunnerFigure::LateUpdate() {
     if (!built_) return;
+    RefreshAppearance();
     if (!posed_) return SnapPose();
     const std::string& state = animator ? animator->currentState() : lastState_;
     if (state != lastState_) {

@@ -8,12 +8,14 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/Behaviour.h"
 #include "engine/render3d/Mesh.h"
 
 namespace engine {
 class Animator;
+class Material;
 class MeshRenderer;
 }  // namespace engine
 
@@ -27,6 +29,9 @@ struct RunnerColors {
     engine::Color shoes{0.95f, 0.95f, 0.95f, 1};
     engine::Color accent{1, 1, 1, 1};  // bib, shirt stripe, cap, socks
     HairStyle hairStyle = HairStyle::Short;
+    // Proportions: overall height and breadth against the standard figure.
+    float height = 1;
+    float build = 1;
 };
 
 enum class RunnerPart { Shirt, Shorts, Skin, Hair, Shoes, Accent };
@@ -35,9 +40,17 @@ class RunnerFigure : public engine::Behaviour {
   public:
     // The standard look of characters 0 to 7 (8 to 15 start from the look of n - 8).
     static RunnerColors CharacterColors(int character);
-    // Makes an object named `name` carrying an Animator and a figure in character c's colours.
+    // Makes an object named `name` carrying an Animator and a figure of character c's model
+    // (c, or c - 8 for 8 to 15) in its standard look, with the model's appearance parts
+    // (MaterialController children, see RunnerFigureLooks.cpp) wearing their normal texture.
     static RunnerFigure* Create(engine::World& w, int character, std::string name = "Chara",
                                 engine::GameObject* parent = nullptr);
+    // Which regions each appearance part of model 0..7 covers, in the model's part order.
+    struct PartLayout {
+        const char* type;
+        std::vector<RunnerPart> regions;
+    };
+    static const std::vector<PartLayout>& ModelParts(int model);
 
     // Read every frame; found on (or added to) the figure's object when it wakes.
     engine::Animator* animator = nullptr;
@@ -49,6 +62,13 @@ class RunnerFigure : public engine::Behaviour {
     void SetColors(const RunnerColors& c);
     void SetPartColor(RunnerPart part, engine::Color c);
     const RunnerColors& colors() const { return colors_; }
+
+    // An appearance part: the regions it covers are painted with its material (texture over the
+    // standard colours, then the tint). Later parts paint over earlier ones.
+    void AddAppearancePart(std::shared_ptr<const engine::Material> material,
+                           std::vector<RunnerPart> regions);
+    // Repaints at once if a part's material changed (the figure also checks every frame).
+    void RefreshAppearance();
 
     // Joint angles in degrees (forward swing positive), as posed on the last frame.
     struct Pose {
@@ -77,11 +97,19 @@ class RunnerFigure : public engine::Behaviour {
         engine::GameObject* object = nullptr;
         std::shared_ptr<engine::Mesh> mesh;
     };
+    struct Skin {
+        std::shared_ptr<const engine::Material> material;
+        std::vector<RunnerPart> regions;
+    };
     void Build();
     void RebuildMeshes();
+    unsigned AppearanceRevision() const;
+    const engine::Material* MaterialFor(int region) const;
     void Apply(const Pose& p);
 
     RunnerColors colors_;
+    std::vector<Skin> skins_;
+    unsigned paintedRevision_ = 0;
     bool built_ = false;
     std::string lastState_;
     Pose blendFrom_;

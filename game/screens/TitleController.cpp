@@ -15,6 +15,7 @@
 #include "game/screens/PopAnimation.h"
 
 bool TitleController::flagTitleLogoAnim = false;
+std::weak_ptr<const void> TitleController::logoFlagRun_;
 
 namespace {
 constexpr int kBgmTraining = 1;
@@ -43,6 +44,10 @@ void TitleController::Start() {
     if (!dm || !am) return;
     AppManager::currentGamePhase = GamePhase::Title;
     world().SetTimeScale(1);
+    if (logoFlagRun_.lock() != am->gameObject().lifeToken().lock()) {
+        flagTitleLogoAnim = false;
+        logoFlagRun_ = am->gameObject().lifeToken();
+    }
     // The stored sound switches come first, so a muted player hears nothing from the first frame.
     ApplySoundSwitches();
 

@@ -5,6 +5,7 @@
 // whose clock was set back, a notice with the user id instead of the menu. Screens it leads to
 // that are not built yet answer "coming soon".
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -99,4 +100,6 @@ class TitleController : public ControllerBase {
     engine::Routine PresentBoxRoutine();
     engine::Routine PlaceRunnerRoutine();
     bool Tutorial() const;
+    // The run (application manager) that set flagTitleLogoAnim; a new run starts it afresh.
+    static std::weak_ptr<const void> logoFlagRun_;
 };

@@ -1,262 +1,77 @@
 #include "services/gameserver/GameServer.h"
 
-#include <sys/socket.h>
 #include <chrono>
-
-#include <climits>
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <sstream>
-#include <string_view>
 
+#include "services/gameserver/Endpoints.h"
 #include "services/gameserver/Form.h"
-#include "services/gameserver/HttpLib.h"
 
 namespace gameserver {
 
 using nlohmann::json;
+using Clock = std::chrono::steady_clock;
 
-// The endpoint table and its handlers. A handler sees the declared fields' values in declared
-// order (already checked against "ck") and fills the reply; its return value is the errcd.
-class Endpoints {
-  public:
-    using Values = std::vector<std::string>;
-    using Handler = int (*)(GameServer&, const Values&, json&);
-    struct Endpoint {
-        std::vector<const char*> fields;  // before "rand"
-        Handler handler;
-    };
+namespace {
 
-    static const Endpoint* Find(std::string_view name);
+constexpr std::string_view kApiPrefix = "/ap/zipfoot/api/";
+constexpr std::string_view kConfigPrefix = "/ap/adorder/";
+constexpr std::int32_t kInitialWinsRange = 1023;
 
-  private:
-    static std::optional<UserId> KnownUser(GameServer& s, const std::string& text) {
-        auto id = ParseInt(text, 1, INT32_MAX);
-        if (!id || static_cast<UserId>(*id) > s.maxUserId_.load()) return std::nullopt;
-        return static_cast<UserId>(*id);
+const char* ErrorName(int err) {
+    switch (err) {
+        case kBadCheck:
+            return "badCheck";
+        case kMissingField:
+            return "missingField";
+        case kBadNumber:
+            return "badNumber";
+        case kUnknownUser:
+            return "unknownUser";
+        case kNotFound:
+            return "notFound";
+        case kBadRand:
+            return "badRand";
+        case kReplayed:
+            return "replayed";
+        case kImplausible:
+            return "implausible";
+        case kStorageFailure:
+            return "storageFailure";
+        case kTooMany:
+            return "tooManyNewUsers";
+        default:
+            return "other";
     }
-
-    static bool ParseUser(GameServer& s, const std::string& text, UserId* out, int* err) {
-        if (!ParseInt(text, 0, INT64_MAX)) {
-            *err = kBadNumber;
-            return false;
-        }
-        auto id = KnownUser(s, text);
-        if (!id) {
-            *err = kUnknownUser;
-            return false;
-        }
-        *out = *id;
-        return true;
-    }
-
-    static int NewUid(GameServer& s, const Values& v, json& out) {
-        auto lang = ParseInt(v[2], 0, 1);
-        if (!lang) return kBadNumber;
-        NewUser user{TruncateUtf8(v[0], 128), TruncateUtf8(v[1], 128), *lang == 1};
-        auto id = s.store_->CreateUser(user);
-        if (!id) return kStorageFailure;
-        UserId seen = s.maxUserId_.load();
-        while (seen < *id && !s.maxUserId_.compare_exchange_weak(seen, *id)) {
-        }
-        out["userid"] = std::to_string(*id);
-        return kOk;
-    }
-
-    static int LoginLog(GameServer& s, const Values& v, json&) {
-        int err = kOk;
-        UserId user;
-        if (!ParseUser(s, v[0], &user, &err)) return err;
-        auto plays = ParseInt(v[1], INT32_MIN, INT32_MAX);
-        auto coins = ParseInt(v[2], INT32_MIN, INT32_MAX);
-        auto levels = ParseInt(v[3], INT32_MIN, INT32_MAX);
-        if (!plays || !coins || !levels) return kBadNumber;
-        LoginRecord r{user, static_cast<std::int32_t>(*plays), static_cast<std::int32_t>(*coins),
-                      static_cast<std::int32_t>(*levels)};
-        return s.store_->AddLogin(r) ? kOk : kStorageFailure;
-    }
-
-    static int Entry(GameServer& s, Board board, RankIndex& index, UserId user, std::int32_t score,
-                     json& out) {
-        auto held = index.ScoreOf(user);
-        if (held && *held >= score) {
-            out["score"] = *held;
-            out["retcode"] = 0;  // the held score was at least as good
-            return kOk;
-        }
-        // Database first: if it refuses, the index (what players see) stays as it was.
-        if (!s.store_->OfferScore(board, user, score)) return kStorageFailure;
-        out["score"] = index.Offer(user, score);
-        out["retcode"] = 1;
-        return kOk;
-    }
-
-    static int EntryTime(GameServer& s, const Values& v, json& out) {
-        int err = kOk;
-        UserId user;
-        if (!ParseUser(s, v[0], &user, &err)) return err;
-        auto ms = ParseInt(v[1], 1, kTimeBase);
-        if (!ms) return kBadNumber;
-        return Entry(s, Board::Time, s.timeIndex_, user, kTimeBase - static_cast<std::int32_t>(*ms),
-                     out);
-    }
-
-    static int EntryWin(GameServer& s, const Values& v, json& out) {
-        int err = kOk;
-        UserId user;
-        if (!ParseUser(s, v[0], &user, &err)) return err;
-        auto wins = ParseInt(v[1], 0, kMaxWins);
-        if (!wins) return kBadNumber;
-        return Entry(s, Board::Wins, s.winsIndex_, user, static_cast<std::int32_t>(*wins), out);
-    }
-
-    static int Rank(GameServer& s, const RankIndex& index, const Values& v, json& out) {
-        int err = kOk;
-        UserId user;
-        if (!ParseUser(s, v[0], &user, &err)) return err;
-        out["userrank"] = index.RankOf(user);
-        return kOk;
-    }
-    static int RankTime(GameServer& s, const Values& v, json& out) {
-        return Rank(s, s.timeIndex_, v, out);
-    }
-    static int RankWin(GameServer& s, const Values& v, json& out) {
-        return Rank(s, s.winsIndex_, v, out);
-    }
-
-    static int List(GameServer& s, const RankIndex& index, const Values& v, json& out) {
-        auto limit = ParseInt(v[1], 1, kMaxListRows);
-        if (!ParseInt(v[0], 0, INT64_MAX) || !limit) return kBadNumber;
-        std::vector<RankIndex::Row> rows;
-        std::int64_t rank = 0;
-        if (v[0] == "0") {
-            // A list without a player: the top rows, and no rank (the game ranks them itself).
-            rows = index.Slice(0, static_cast<int>(*limit));
-        } else {
-            int err = kOk;
-            UserId user;
-            if (!ParseUser(s, v[0], &user, &err)) return err;
-            rows = index.Around(user, static_cast<int>(*limit), &rank);
-        }
-        json ids = json::array();
-        json scores = json::array();
-        json names = json::array();
-        {
-            std::lock_guard lock(s.namesMutex_);
-            for (const auto& r : rows) {
-                ids.push_back(r.id);
-                scores.push_back(r.score);
-                auto it = s.names_.find(r.id);
-                names.push_back(it == s.names_.end() ? std::string() : it->second);
-            }
-        }
-        out["userrank"] = rank;
-        out["list_userid"] = std::move(ids);
-        out["list_score"] = std::move(scores);
-        out["list_username"] = std::move(names);
-        return kOk;
-    }
-    static int ListTime(GameServer& s, const Values& v, json& out) {
-        return List(s, s.timeIndex_, v, out);
-    }
-    static int ListWin(GameServer& s, const Values& v, json& out) {
-        return List(s, s.winsIndex_, v, out);
-    }
-
-    static int UpdateName(GameServer& s, const Values& v, json& out) {
-        int err = kOk;
-        UserId user;
-        if (!ParseUser(s, v[0], &user, &err)) return err;
-        std::string name = TruncateUtf8(v[1], kMaxNameChars);
-        if (!s.store_->SetName(user, name)) return kStorageFailure;
-        {
-            std::lock_guard lock(s.namesMutex_);
-            if (name.empty()) {
-                s.names_.erase(user);
-            } else {
-                s.names_[user] = name;
-            }
-        }
-        out["lbname"] = name;
-        return kOk;
-    }
-
-    static int CoinLog(GameServer& s, const Values& v, json&) {
-        int err = kOk;
-        UserId user;
-        if (!ParseUser(s, v[0], &user, &err)) return err;
-        auto kind = ParseInt(v[1], INT32_MIN, INT32_MAX);
-        auto tick = ParseInt(v[2], 0, INT64_MAX);
-        auto amount = ParseInt(v[3], INT32_MIN, INT32_MAX);
-        if (!kind || !tick || !amount) return kBadNumber;
-        CoinRecord r{user, static_cast<std::int32_t>(*kind), *tick,
-                     static_cast<std::int32_t>(*amount)};
-        return s.store_->AddCoinRecord(r) ? kOk : kStorageFailure;
-    }
-
-    static int DrinkLog(GameServer& s, const Values& v, json&) {
-        int err = kOk;
-        UserId user;
-        if (!ParseUser(s, v[0], &user, &err)) return err;
-        auto tick = ParseInt(v[1], 0, INT64_MAX);
-        auto amount = ParseInt(v[2], INT32_MIN, INT32_MAX);
-        if (!tick || !amount) return kBadNumber;
-        DrinkRecord r{user, *tick, static_cast<std::int32_t>(*amount)};
-        return s.store_->AddDrinkRecord(r) ? kOk : kStorageFailure;
-    }
-
-    static int CheckPBox(GameServer& s, const Values& v, json& out) {
-        int err = kOk;
-        UserId user;
-        if (!ParseUser(s, v[0], &user, &err)) return err;
-        std::optional<Present> p;
-        if (!s.store_->OldestWaitingPresent(user, &p)) return kStorageFailure;
-        out["seq"] = p ? p->seq : 0;
-        out["msg"] = p ? p->message : std::string();
-        out["coin"] = p ? p->coins : 0;
-        out["drink"] = p ? p->drinks : 0;
-        return kOk;
-    }
-
-    static int ReceiveP(GameServer& s, const Values& v, json&) {
-        auto seq = ParseInt(v[0], 1, INT64_MAX);
-        if (!seq) return kBadNumber;
-        return s.store_->MarkPresentReceived(*seq) ? kOk : kNotFound;
-    }
-
-    static const std::vector<std::pair<std::string_view, Endpoint>>& Table() {
-        static const std::vector<std::pair<std::string_view, Endpoint>> table = {
-            {"newuid.php", {{"os", "dvname", "lang_jp"}, &NewUid}},
-            {"loginlog.php", {{"diu", "play_cnt", "coins", "levels"}, &LoginLog}},
-            {"entryrank_time.php", {{"diu", "score_time"}, &EntryTime}},
-            {"entryrank_win.php", {{"diu", "score_win"}, &EntryWin}},
-            {"getrank_time.php", {{"diu"}, &RankTime}},
-            {"getrank_win.php", {{"diu"}, &RankWin}},
-            {"getranklist_time.php", {{"diu", "limit"}, &ListTime}},
-            {"getranklist_win.php", {{"diu", "limit"}, &ListWin}},
-            {"updatelbname.php", {{"diu", "lbname"}, &UpdateName}},
-            {"coinlog.php", {{"diu", "k", "ti", "amt"}, &CoinLog}},
-            {"drinklog.php", {{"diu", "ti", "amt"}, &DrinkLog}},
-            {"check_pbox.php", {{"diu"}, &CheckPBox}},
-            {"receive_p.php", {{"seq"}, &ReceiveP}},
-        };
-        return table;
-    }
-};
-
-const Endpoints::Endpoint* Endpoints::Find(std::string_view name) {
-    for (const auto& [n, e] : Table()) {
-        if (n == name) return &e;
-    }
-    return nullptr;
 }
+
+bool AllOf(std::string_view text, bool (*ok)(char)) {
+    if (text.empty()) return false;
+    for (char c : text) {
+        if (!ok(c)) return false;
+    }
+    return true;
+}
+
+// Names are stored as given, so they may hold bytes that are not UTF-8; JSON cannot carry
+// those, and one such name must not break every list it appears in.
+std::string Dump(const json& j) {
+    return j.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+}  // namespace
 
 GameServer::GameServer(ServerOptions options, std::shared_ptr<GameStore> store)
     : options_(std::move(options)),
       store_(std::move(store)),
       timeIndex_(kTimeBase),
-      winsIndex_(kMaxWins) {}
+      winsIndex_(kInitialWinsRange, kMaxWins),
+      replays_(options_.replayMemory, std::chrono::seconds(options_.replayWindowSec)),
+      newUsers_(options_.newUsersPerSecond, options_.newUserBurst),
+      winPace_(FastestPossibleTimeMs() / 1000.0, options_.winBurst),
+      writer_(store_, kStorageFailure) {}
 
 GameServer::~GameServer() {
     Stop();
@@ -270,6 +85,7 @@ bool GameServer::LoadRankings(std::string* error) {
         if (p.timeScore) times.emplace_back(p.id, *p.timeScore);
         if (p.winScore) wins.emplace_back(p.id, *p.winScore);
         if (!p.name.empty()) names.emplace(p.id, p.name);
+        winPace_.Load(p.id, p.winSince);
     });
     if (!ok) {
         if (error) *error = "cannot read the players from storage";
@@ -285,62 +101,107 @@ bool GameServer::LoadRankings(std::string* error) {
     return true;
 }
 
-std::string GameServer::HandleApi(const std::string& endpoint, const std::string& body,
-                                  int* errcd) {
+void GameServer::HandleApi(std::string_view endpoint, std::string_view body,
+                           const std::string& peer, ApiDone done) {
+    auto finish = [this](int err, json& reply, const ApiDone& d) {
+        if (err != kOk) {
+            reply = json::object();  // a refusal carries nothing else
+            refusals_[static_cast<std::size_t>(err < kErrorCodes ? err : 0)].fetch_add(1);
+        }
+        reply["errcd"] = err;
+        answered_.fetch_add(1);
+        d(err, Dump(reply));
+    };
     json reply = json::object();
-    int err = kOk;
     const auto* e = Endpoints::Find(endpoint);
-    auto form = e ? ParseForm(body) : std::nullopt;
-    if (!e) {
-        err = kNotFound;
-    } else if (!form) {
-        err = kMissingField;
-    } else {
-        // Each declared field exactly once, then rand, then ck.
-        std::vector<const std::string*> found(e->fields.size() + 2, nullptr);
-        auto slotOf = [&](const std::string& key) -> int {
-            for (std::size_t i = 0; i < e->fields.size(); ++i) {
-                if (key == e->fields[i]) return static_cast<int>(i);
-            }
-            if (key == "rand") return static_cast<int>(e->fields.size());
-            if (key == "ck") return static_cast<int>(e->fields.size() + 1);
-            return -1;
-        };
-        for (const auto& [key, value] : *form) {
-            int slot = slotOf(key);
-            if (slot < 0) continue;  // unknown fields are ignored
-            if (found[slot]) {
-                err = kMissingField;  // a repeated field is ambiguous
-                break;
-            }
-            found[slot] = &value;
-        }
-        for (const auto* f : found) {
-            if (!f) err = kMissingField;
-        }
-        if (err == kOk) {
-            std::vector<std::string_view> signedValues;
-            for (std::size_t i = 0; i + 1 < found.size(); ++i) signedValues.push_back(*found[i]);
-            std::string expected =
-                RequestCheck(options_.checkHead, signedValues, options_.checkTail);
-            if (!SameText(expected, *found.back())) err = kBadCheck;
-        }
-        if (err == kOk) {
-            Endpoints::Values values;
-            for (std::size_t i = 0; i < e->fields.size(); ++i) values.push_back(*found[i]);
-            err = e->handler(*this, values, reply);
-        }
+    if (!e) return finish(kNotFound, reply, done);
+    // Floods of new players are refused before any work is done for them.
+    if (Endpoints::IsNewUser(endpoint) && !newUsers_.Allow(peer)) {
+        return finish(kTooMany, reply, done);
     }
-    if (err != kOk) reply = json::object();  // a refusal carries nothing else
-    reply["errcd"] = err;
-    if (errcd) *errcd = err;
-    // Names are stored as given, so they may hold bytes that are not UTF-8; JSON cannot carry
-    // those, and one such name must not break every list it appears in.
-    return reply.dump(-1, ' ', false, json::error_handler_t::replace);
+    auto form = ParseForm(body);
+    if (!form) return finish(kMissingField, reply, done);
+    // Each declared field exactly once, then rand, then ck.
+    const std::size_t randSlot = e->fields.size();
+    const std::size_t checkSlot = randSlot + 1;
+    std::vector<const std::string*> found(e->fields.size() + 2, nullptr);
+    auto slotOf = [&](const std::string& key) -> std::size_t {
+        for (std::size_t i = 0; i < e->fields.size(); ++i) {
+            if (key == e->fields[i]) return i;
+        }
+        if (key == "rand") return randSlot;
+        if (key == "ck") return checkSlot;
+        return found.size();
+    };
+    for (const auto& [key, value] : *form) {
+        std::size_t slot = slotOf(key);
+        if (slot == found.size()) continue;                          // unknown fields are ignored
+        if (found[slot]) return finish(kMissingField, reply, done);  // a repeat is ambiguous
+        found[slot] = &value;
+    }
+    for (const auto* f : found) {
+        if (!f) return finish(kMissingField, reply, done);
+    }
+    std::vector<std::string_view> signedValues;
+    for (std::size_t i = 0; i < checkSlot; ++i) signedValues.push_back(*found[i]);
+    if (!SameText(RequestCheck(options_.checkHead, signedValues, options_.checkTail),
+                  *found[checkSlot])) {
+        return finish(kBadCheck, reply, done);
+    }
+    // The check joins the values without separators, so a captured body could be cut anew with
+    // the same check. A well-formed "rand" that is used once makes every such copy a replay.
+    if (!IsRandomGuid(*found[randSlot])) return finish(kBadRand, reply, done);
+    if (!replays_.FirstUse(*found[randSlot])) return finish(kReplayed, reply, done);
+
+    Endpoints::Values values;
+    for (std::size_t i = 0; i < randSlot; ++i) values.push_back(*found[i]);
+    Outcome outcome = e->handler(*this, values, reply);
+    if (outcome.err != kOk || !outcome.write) return finish(outcome.err, reply, done);
+    auto pending = std::make_shared<json>(std::move(reply));
+    writer_.Submit(std::move(outcome.write),
+                   [finish, pending, committed = std::move(outcome.committed),
+                    done = std::move(done)](int err) {
+                       if (err == kOk && committed) committed(*pending);
+                       finish(err, *pending, done);
+                   });
+}
+
+std::string GameServer::StatusJson() const {
+    json s = json::object();
+    if (http_) {
+        const auto& c = http_->Counters();
+        s["connections"] = {{"open", c.openConnections.load()},
+                            {"accepted", c.acceptedConnections.load()},
+                            {"refusedOverCap", c.overConnectionCap.load()}};
+        s["http"] = {{"requests", c.requests.load()},
+                     {"deadlineExpired", c.deadlineExpired.load()},
+                     {"bodyTooLarge", c.bodyTooLarge.load()},
+                     {"compressedBody", c.compressedBody.load()},
+                     {"headerTooLarge", c.headerTooLarge.load()},
+                     {"malformed", c.malformed.load()}};
+    }
+    json refused = json::object();
+    for (int err = 1; err < kErrorCodes; ++err) {
+        refused[ErrorName(err)] = refusals_[static_cast<std::size_t>(err)].load();
+    }
+    s["api"] = {{"answered", answered_.load()}, {"refused", refused}};
+    s["writer"] = {{"groups", writer_.Groups()},
+                   {"writes", writer_.Writes()},
+                   {"failedGroups", writer_.FailedGroups()}};
+    s["replayMemory"] = {{"bytes", replays_.BytesHeld()},
+                         {"retiredEarly", replays_.EarlyRetirements()}};
+    s["rules"] = {{"fastestTimeMs", FastestPossibleTimeMs()}, {"winsRange", winsIndex_.MaxScore()}};
+    s["players"] = {{"timed", timeIndex_.Size()}, {"withWins", winsIndex_.Size()}};
+    return Dump(s);
+}
+
+bool GameServer::Sampled() {
+    if (!options_.logRequests) return false;
+    auto every = static_cast<std::uint64_t>(std::max(options_.logSampleEvery, 1));
+    return logCounter_.fetch_add(1) % every == 0;
 }
 
 void GameServer::Log(const std::string& line) {
-    if (!options_.logRequests) return;
     if (options_.log) {
         options_.log(line);
         return;
@@ -349,91 +210,99 @@ void GameServer::Log(const std::string& line) {
     std::cerr << line << '\n';
 }
 
-void GameServer::RegisterRoutes() {
-    auto& http = *http_;
-    http.Post(R"(/ap/zipfoot/api/([a-z_]+\.php))",
-              [this](const httplib::Request& req, httplib::Response& res) {
-                  auto started = std::chrono::steady_clock::now();
-                  std::string endpoint = req.matches[1];
-                  int err = kOk;
-                  std::string body = HandleApi(endpoint, req.body, &err);
-                  res.status = err == kNotFound && !Endpoints::Find(endpoint) ? 404 : 200;
-                  res.set_content(body, "application/json");
-                  if (options_.logRequests) {
-                      auto us = std::chrono::duration_cast<std::chrono::microseconds>(
-                                    std::chrono::steady_clock::now() - started)
-                                    .count();
-                      std::ostringstream line;
-                      line << "POST " << endpoint << " status=" << res.status << " errcd=" << err
-                           << " from=" << req.remote_addr << " us=" << us;
-                      Log(line.str());
-                  }
-              });
-    http.Get(R"(/ap/adorder/([0-9A-Za-z_-]+\.txt))",
-             [this](const httplib::Request& req, httplib::Response& res) {
-                 std::string name = req.matches[1];
-                 auto path = options_.adorderDir / name;
-                 std::ifstream in(path, std::ios::binary);
-                 std::error_code ec;
-                 if (!in || !std::filesystem::is_regular_file(path, ec)) {
-                     res.status = 404;
-                     res.set_content("not found", "text/plain");
-                 } else {
-                     std::ostringstream text;
-                     text << in.rdbuf();
-                     res.status = 200;
-                     res.set_content(text.str(), "text/plain; charset=utf-8");
-                 }
-                 Log("GET adorder/" + name + " status=" + std::to_string(res.status) +
-                     " from=" + req.remote_addr);
-             });
+void GameServer::ServeConfigFile(const HttpRequest& req, const ReplyFn& reply) {
+    std::string name(std::string_view(req.path).substr(kConfigPrefix.size()));
+    HttpReply r;
+    const bool safeName =
+        name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0 &&
+        AllOf(std::string_view(name).substr(0, name.size() - 4), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-';
+        });
+    std::error_code ec;
+    auto path = options_.adorderDir / name;
+    std::ifstream in;
+    if (safeName && std::filesystem::is_regular_file(path, ec)) in.open(path, std::ios::binary);
+    if (!in.is_open() || !in) {
+        r.status = 404;
+        r.contentType = "text/plain";
+        r.body = "not found";
+    } else {
+        std::ostringstream text;
+        text << in.rdbuf();
+        r.contentType = "text/plain; charset=utf-8";
+        r.body = text.str();
+    }
+    if (Sampled()) {
+        Log("GET adorder/" + name + " status=" + std::to_string(r.status) + " from=" + req.peer);
+    }
+    reply(std::move(r));
+}
+
+void GameServer::HandleHttp(HttpRequest&& req, ReplyFn reply) {
+    std::string_view path = req.path;
+    if (req.method == "POST" && path.substr(0, kApiPrefix.size()) == kApiPrefix) {
+        std::string endpoint(path.substr(kApiPrefix.size()));
+        const auto started = Clock::now();
+        const bool log = Sampled();
+        std::string peer = req.peer;
+        HandleApi(endpoint, req.body, req.peer,
+                  [this, endpoint, started, log, peer, reply](int err, std::string body) {
+                      HttpReply r;
+                      r.status = err == kTooMany                                  ? 429
+                                 : err == kNotFound && !Endpoints::Find(endpoint) ? 404
+                                                                                  : 200;
+                      r.body = std::move(body);
+                      if (log) {
+                          auto us = std::chrono::duration_cast<std::chrono::microseconds>(
+                                        Clock::now() - started)
+                                        .count();
+                          std::ostringstream line;
+                          line << "POST " << endpoint << " status=" << r.status << " errcd=" << err
+                               << " from=" << peer << " us=" << us;
+                          Log(line.str());
+                      }
+                      reply(std::move(r));
+                  });
+        return;
+    }
+    if (req.method == "GET" && path.substr(0, kConfigPrefix.size()) == kConfigPrefix) {
+        return ServeConfigFile(req, reply);
+    }
+    if (req.method == "GET" && path == "/status" && req.peerIsLoopback) {
+        return reply({200, "application/json", StatusJson()});
+    }
+    reply({404, "text/plain", "not found"});
 }
 
 int GameServer::Start(const std::string& host, int port) {
     if (http_) return -1;
-    http_ = std::make_unique<httplib::Server>();
-    int threads = options_.threads;
-    http_->new_task_queue = [threads] {
-        return new httplib::ThreadPool(static_cast<std::size_t>(threads));
-    };
-    http_->set_tcp_nodelay(true);
-    http_->set_keep_alive_max_count(1000000);
-    http_->set_keep_alive_timeout(options_.keepAliveSec);
-    http_->set_payload_max_length(64 * 1024);
-    RegisterRoutes();
-    // The library listens with a backlog of 5, which overflows when many players connect at
-    // once (their first request then fails). Keep the socket and raise the backlog after bind.
-    int listenFd = -1;
-    http_->set_socket_options([&listenFd](socket_t sock) {
-        int yes = 1;
-        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        listenFd = sock;
-    });
-    int bound =
-        port == 0 ? http_->bind_to_any_port(host) : (http_->bind_to_port(host, port) ? port : -1);
+    HttpLimits limits;
+    limits.threads = options_.threads;
+    limits.maxConnections = options_.maxConnections;
+    limits.idleTimeout = std::chrono::seconds(options_.keepAliveSec);
+    limits.requestDeadline = std::chrono::milliseconds(options_.requestDeadlineMs);
+    limits.maxBodyBytes = options_.maxBodyBytes;
+    writer_.Start();
+    http_ = std::make_unique<HttpServer>(
+        limits, [this](HttpRequest&& req, ReplyFn reply) { HandleHttp(std::move(req), reply); });
+    int bound = http_->Start(host, port);
     if (bound <= 0) {
         http_.reset();
+        writer_.Stop();
         return -1;
-    }
-    if (listenFd >= 0) ::listen(listenFd, 1024);
-    thread_ = std::thread([this] { http_->listen_after_bind(); });
-    // This version has no readiness wait; poll until the accept loop runs.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!http_->is_running() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return bound;
 }
 
 void GameServer::Stop() {
     if (!http_) return;
-    http_->stop();
-    if (thread_.joinable()) thread_.join();
-    http_.reset();
+    // Requests already begun are answered (their writes commit first), then the writer ends.
+    http_->Stop();
+    writer_.Stop();
 }
 
 bool GameServer::Running() const {
-    return http_ && http_->is_running();
+    return http_ && http_->Running();
 }
 
 }  // namespace gameserver

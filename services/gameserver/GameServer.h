@@ -1,22 +1,27 @@
 #pragma once
 // The game's HTTP API under "ap/zipfoot/api/" and the configuration files under "ap/adorder/".
 // Every API request is a form post ending in "rand" and "ck"; every reply is a JSON object whose
-// "errcd" is 0 on success. A refused request changes nothing.
+// "errcd" is 0 on success. A refused request changes nothing. "rand" is accepted once, scores
+// the race rules cannot produce are refused, and every write is answered only after the group
+// of writes it arrived with has committed. GET "/status" (from loopback only) shows the counters.
+#include <array>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
+#include <string_view>
 #include <unordered_map>
 
+#include "services/gameserver/AddressRate.h"
+#include "services/gameserver/EntryWriter.h"
+#include "services/gameserver/HttpServer.h"
+#include "services/gameserver/PlausibleScores.h"
 #include "services/gameserver/RankIndex.h"
+#include "services/gameserver/ReplayGuard.h"
 #include "services/gameserver/Store.h"
-
-namespace httplib {
-class Server;
-}
 
 namespace gameserver {
 
@@ -28,7 +33,12 @@ enum ErrorCode : int {
     kBadNumber = 3,
     kUnknownUser = 4,
     kNotFound = 5,
+    kBadRand = 6,      // "rand" is not a random GUID
+    kReplayed = 7,     // this "rand" was used already
+    kImplausible = 8,  // a score the race rules cannot produce
     kStorageFailure = 9,
+    kTooMany = 10,  // too many new players from one address
+    kErrorCodes = 11,
 };
 
 inline constexpr std::int32_t kTimeBase = 30000;  // time score = 30000 - best time in ms
@@ -40,9 +50,18 @@ struct ServerOptions {
     std::string checkHead;
     std::string checkTail;
     std::filesystem::path adorderDir;
-    int threads = 16;
-    int keepAliveSec = 5;
-    bool logRequests = true;
+    int threads = 2;  // event-loop threads
+    int keepAliveSec = 30;
+    int requestDeadlineMs = 10000;
+    int maxConnections = 15000;
+    std::size_t maxBodyBytes = 64 * 1024;
+    double newUsersPerSecond = 2;  // per client address
+    double newUserBurst = 60;
+    std::size_t replayMemory = 1000000;  // "rand" values per generation (two are kept)
+    int replayWindowSec = 600;
+    std::int32_t winBurst = 20;
+    bool logRequests = false;
+    int logSampleEvery = 1;  // with logRequests: one line per this many requests
     // Where request log lines go (stderr when unset). Never receives "rand" or "ck".
     std::function<void(const std::string&)> log;
 };
@@ -56,34 +75,47 @@ class GameServer {
 
     // Reads every stored score into the rank indexes. Call once before Start.
     bool LoadRankings(std::string* error);
-    // Binds host:port (0 = any free port) and serves on a background thread.
+    // Binds host:port (0 = any free port) and serves on background threads.
     // Returns the bound port, or -1 when the address cannot be bound.
     int Start(const std::string& host, int port);
-    // Stops serving and waits for the serving thread. Safe to call twice.
+    // Stops accepting, answers the requests already begun, commits every write. Safe twice.
     void Stop();
     bool Running() const;
 
-    // Handles one API request body for an endpoint file name ("getrank_time.php"); the JSON
-    // reply text. Exposed so that tests and benches can call it without a socket.
-    std::string HandleApi(const std::string& endpoint, const std::string& body, int* errcd);
+    // Handles one API request body for an endpoint file name ("getrank_time.php"); done gets
+    // the errcd and the JSON reply text, at once or after the write's commit (on another thread).
+    using ApiDone = std::function<void(int errcd, std::string reply)>;
+    void HandleApi(std::string_view endpoint, std::string_view body, const std::string& peer,
+                   ApiDone done);
+
+    // The counters as the status page shows them.
+    std::string StatusJson() const;
 
     const RankIndex& TimeIndex() const { return timeIndex_; }
     const RankIndex& WinsIndex() const { return winsIndex_; }
 
   private:
+    void HandleHttp(HttpRequest&& req, ReplyFn reply);
+    void ServeConfigFile(const HttpRequest& req, const ReplyFn& reply);
     void Log(const std::string& line);
-    void RegisterRoutes();
+    bool Sampled();
 
     ServerOptions options_;
     std::shared_ptr<GameStore> store_;
     RankIndex timeIndex_;
     RankIndex winsIndex_;
+    ReplayGuard replays_;
+    AddressRate newUsers_;
+    WinPace winPace_;
+    EntryWriter writer_;
     std::mutex namesMutex_;
     std::unordered_map<UserId, std::string> names_;  // only players who set a name
     std::atomic<UserId> maxUserId_{0};
-    std::unique_ptr<httplib::Server> http_;
-    std::thread thread_;
+    std::unique_ptr<HttpServer> http_;
     std::mutex logMutex_;
+    std::atomic<std::uint64_t> logCounter_{0};
+    std::array<std::atomic<std::uint64_t>, kErrorCodes> refusals_{};  // by errcd
+    std::atomic<std::uint64_t> answered_{0};
 
     friend class Endpoints;
 };

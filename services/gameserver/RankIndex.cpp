@@ -5,22 +5,41 @@
 
 namespace gameserver {
 
-RankIndex::RankIndex(std::int32_t maxScore)
-    : maxScore_(maxScore),
-      tree_(static_cast<std::size_t>(maxScore) + 2, 0),
-      buckets_(static_cast<std::size_t>(maxScore) + 1) {
-    while (topBit_ * 2 <= buckets_.size()) topBit_ *= 2;
+RankIndex::RankIndex(std::int32_t maxScore, std::int32_t ceiling)
+    : maxScore_(maxScore), ceiling_(std::max(ceiling, maxScore)) {
+    Rebuild(maxScore, {});
+}
+
+std::int32_t RankIndex::MaxScore() const {
+    std::shared_lock lock(mutex_);
+    return maxScore_;
 }
 
 void RankIndex::Load(const std::vector<std::pair<UserId, std::int32_t>>& entries) {
     std::unique_lock lock(mutex_);
-    std::fill(tree_.begin(), tree_.end(), 0);
-    for (auto& b : buckets_) b.clear();
+    std::int32_t range = maxScore_;
+    for (const auto& e : entries) {
+        while (e.second > range && range < ceiling_) {
+            range = static_cast<std::int32_t>(
+                std::min<std::int64_t>(2 * std::int64_t{range} + 1, ceiling_));
+        }
+    }
+    Rebuild(range, entries);
+}
+
+void RankIndex::Rebuild(std::int32_t maxScore,
+                        const std::vector<std::pair<UserId, std::int32_t>>& entries) {
+    maxScore_ = maxScore;
+    tree_.assign(static_cast<std::size_t>(maxScore) + 2, 0);
+    buckets_.clear();
+    buckets_.resize(static_cast<std::size_t>(maxScore) + 1);
+    topBit_ = 1;
+    while (topBit_ * 2 <= buckets_.size()) topBit_ *= 2;
     scoreByUser_.clear();
     size_ = 0;
     UserId maxId = 0;
     for (const auto& [id, score] : entries) maxId = std::max(maxId, id);
-    scoreByUser_.assign(static_cast<std::size_t>(maxId) + 1, -1);
+    scoreByUser_.assign(entries.empty() ? 0 : static_cast<std::size_t>(maxId) + 1, -1);
     for (const auto& [id, score] : entries) {
         if (score < 0 || score > maxScore_) continue;
         auto& held = scoreByUser_[id];
@@ -77,8 +96,22 @@ std::optional<std::int32_t> RankIndex::ScoreOf(UserId user) const {
 }
 
 std::int32_t RankIndex::Offer(UserId user, std::int32_t score) {
-    score = std::clamp(score, 0, maxScore_);
     std::unique_lock lock(mutex_);
+    if (score > maxScore_ && maxScore_ < ceiling_) {
+        std::vector<std::pair<UserId, std::int32_t>> entries;
+        entries.reserve(static_cast<std::size_t>(size_));
+        for (std::size_t id = 0; id < scoreByUser_.size(); ++id) {
+            if (scoreByUser_[id] >= 0)
+                entries.emplace_back(static_cast<UserId>(id), scoreByUser_[id]);
+        }
+        std::int32_t range = maxScore_;
+        while (score > range && range < ceiling_) {
+            range = static_cast<std::int32_t>(
+                std::min<std::int64_t>(2 * std::int64_t{range} + 1, ceiling_));
+        }
+        Rebuild(range, entries);
+    }
+    score = std::clamp(score, 0, maxScore_);
     if (user >= scoreByUser_.size()) {
         scoreByUser_.resize(std::max<std::size_t>(user + 1, scoreByUser_.size() * 3 / 2), -1);
     }

@@ -1,7 +1,8 @@
 #pragma once
-// In-memory ranking over a bounded score range, so that a rank or a page of a list costs a few
-// tree steps instead of a scan of every player. A Fenwick tree counts players per score (highest
-// score first); per-score buckets, sorted by user id, give the order of tied players.
+// In-memory ranking over a score range, so that a rank or a page of a list costs a few tree steps
+// instead of a scan of every player. A Fenwick tree counts players per score (highest score
+// first); per-score buckets, sorted by user id, give the order of tied players. The range starts
+// as given and doubles when a higher score arrives, up to a ceiling, so it is sized by the data.
 #include <cstdint>
 #include <optional>
 #include <shared_mutex>
@@ -19,13 +20,13 @@ class RankIndex {
         std::int32_t score = 0;
     };
 
-    // Scores run from 0 to maxScore inclusive.
-    explicit RankIndex(std::int32_t maxScore);
+    // Scores run from 0 to maxScore inclusive; the range grows up to ceiling when needed.
+    explicit RankIndex(std::int32_t maxScore, std::int32_t ceiling = 0);
 
     // Replaces the content with these (user, score) pairs in one pass; for start-up.
     void Load(const std::vector<std::pair<UserId, std::int32_t>>& entries);
 
-    std::int32_t MaxScore() const { return maxScore_; }
+    std::int32_t MaxScore() const;
     std::optional<std::int32_t> ScoreOf(UserId user) const;
     // Keeps the better of the held and the offered score; returns the score now held.
     std::int32_t Offer(UserId user, std::int32_t score);
@@ -50,8 +51,12 @@ class RankIndex {
     std::size_t SlotAt(std::int64_t position) const;
     std::int64_t PositionOf(UserId user, std::int32_t score) const;
     std::vector<Row> SliceLocked(std::int64_t start, int count) const;
+    // Rebuilds over [0, maxScore] from entries; the lock is held.
+    void Rebuild(std::int32_t maxScore,
+                 const std::vector<std::pair<UserId, std::int32_t>>& entries);
 
     std::int32_t maxScore_;
+    std::int32_t ceiling_;
     std::vector<std::uint32_t> tree_;           // Fenwick tree, 1-based, over slots
     std::vector<std::vector<UserId>> buckets_;  // per slot, sorted by id
     std::vector<std::int32_t> scoreByUser_;     // -1 = no score

@@ -44,7 +44,16 @@ std::optional<ServerSettings> LoadServerSettings(const std::filesystem::path& fi
         s.adorderDir = folder(j.value("adorderDir", std::string("adorder")));
         s.threads = j.value("threads", s.threads);
         s.keepAliveSec = j.value("keepAliveSec", s.keepAliveSec);
+        s.requestDeadlineMs = j.value("requestDeadlineMs", s.requestDeadlineMs);
+        s.maxConnections = j.value("maxConnections", s.maxConnections);
+        s.maxBodyKB = j.value("maxBodyKB", s.maxBodyKB);
+        s.newUsersPerSecond = j.value("newUsersPerSecond", s.newUsersPerSecond);
+        s.newUserBurst = j.value("newUserBurst", s.newUserBurst);
+        s.replayMemory = j.value("replayMemory", s.replayMemory);
+        s.replayWindowSec = j.value("replayWindowSec", s.replayWindowSec);
+        s.winBurst = j.value("winBurst", s.winBurst);
         s.logRequests = j.value("logRequests", s.logRequests);
+        s.logSampleEvery = j.value("logSampleEvery", s.logSampleEvery);
     } catch (const nlohmann::json::exception& e) {
         return fail(e.what());
     }
@@ -52,6 +61,24 @@ std::optional<ServerSettings> LoadServerSettings(const std::filesystem::path& fi
         return fail("requestCheckHead and requestCheckTail are required");
     }
     if (s.threads < 1 || s.threads > 1024) return fail("\"threads\" must be 1..1024");
+    struct Range {
+        const char* name;
+        double value, lo, hi;
+    };
+    for (const Range& r : {Range{"keepAliveSec", double(s.keepAliveSec), 1, 3600},
+                           Range{"requestDeadlineMs", double(s.requestDeadlineMs), 50, 600000},
+                           Range{"maxConnections", double(s.maxConnections), 1, 1000000},
+                           Range{"maxBodyKB", double(s.maxBodyKB), 1, 1024},
+                           Range{"newUsersPerSecond", s.newUsersPerSecond, 0.001, 1e6},
+                           Range{"newUserBurst", s.newUserBurst, 1, 1e6},
+                           Range{"replayMemory", double(s.replayMemory), 1000, 100000000},
+                           Range{"replayWindowSec", double(s.replayWindowSec), 10, 86400},
+                           Range{"winBurst", double(s.winBurst), 0, 1000000},
+                           Range{"logSampleEvery", double(s.logSampleEvery), 1, 1000000}}) {
+        if (!(r.value >= r.lo && r.value <= r.hi)) {
+            return fail(std::string("\"") + r.name + "\" is out of range");
+        }
+    }
     return s;
 }
 

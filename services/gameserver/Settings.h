@@ -14,9 +14,18 @@ struct ServerSettings {
     std::string checkTail;
     std::filesystem::path dataDir;     // where the database lives
     std::filesystem::path adorderDir;  // folder of configuration files served under ap/adorder/
-    int threads = 16;                  // worker threads; each keep-alive connection holds one
-    int keepAliveSec = 5;
-    bool logRequests = true;
+    int threads = 2;                // event-loop threads; a connection costs a few KB, not a thread
+    int keepAliveSec = 30;          // an idle connection is closed after this
+    int requestDeadlineMs = 10000;  // first byte of a request to the end of its body
+    int maxConnections = 15000;
+    int maxBodyKB = 64;
+    double newUsersPerSecond = 2;  // "newuid.php" per client address, after a burst of
+    double newUserBurst = 60;
+    int replayMemory = 1000000;  // used "rand" values per generation (two generations)
+    int replayWindowSec = 600;
+    int winBurst = 20;  // wins a count may rise by at once beyond the pace of races
+    bool logRequests = false;
+    int logSampleEvery = 1;  // with logRequests: one line per this many requests
 };
 
 // Reads a settings file. Relative folders are taken relative to the file's own folder, so a

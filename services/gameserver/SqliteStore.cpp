@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <climits>
+#include <string>
 
 namespace gameserver {
 
@@ -18,7 +19,8 @@ CREATE TABLE IF NOT EXISTS users(
   lang_jp INTEGER NOT NULL,
   name TEXT NOT NULL DEFAULT '',
   time_score INTEGER,
-  win_score INTEGER);
+  win_score INTEGER,
+  win_at INTEGER);
 CREATE TABLE IF NOT EXISTS logins(
   id INTEGER PRIMARY KEY,
   user_id INTEGER NOT NULL,
@@ -98,6 +100,19 @@ std::string ColumnText(sqlite3_stmt* s, int i) {
     return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(s, i))) : std::string();
 }
 
+bool HasColumn(sqlite3* db, const char* table, const char* column) {
+    sqlite3_stmt* s = nullptr;
+    std::string sql = std::string("PRAGMA table_info(") + table + ")";
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) return false;
+    bool found = false;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        auto* name = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
+        if (name && std::string(name) == column) found = true;
+    }
+    sqlite3_finalize(s);
+    return found;
+}
+
 }  // namespace
 
 std::filesystem::path DatabaseFile(const std::filesystem::path& dataDir) {
@@ -126,6 +141,13 @@ std::unique_ptr<SqliteStore> SqliteStore::Open(const std::filesystem::path& file
     }
     if (sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) {
         return fail("cannot create schema");
+    }
+    // Files from before the win pace was kept gain its column; their players count from
+    // their creation.
+    if (!HasColumn(db, "users", "win_at") &&
+        sqlite3_exec(db, "ALTER TABLE users ADD COLUMN win_at INTEGER", nullptr, nullptr,
+                     nullptr) != SQLITE_OK) {
+        return fail("cannot add the win time column");
     }
     return std::unique_ptr<SqliteStore>(new SqliteStore(db));
 }
@@ -195,11 +217,12 @@ bool SqliteStore::OfferScore(Board board, UserId user, std::int32_t score) {
                         "UPDATE users SET time_score = ?2 "
                         "WHERE id = ?1 AND (time_score IS NULL OR time_score < ?2)")
               : Prepare(kWinScore,
-                        "UPDATE users SET win_score = ?2 "
+                        "UPDATE users SET win_score = ?2, win_at = ?3 "
                         "WHERE id = ?1 AND (win_score IS NULL OR win_score < ?2)"));
     if (!s) return false;
     sqlite3_bind_int64(s.get(), 1, user);
     sqlite3_bind_int(s.get(), 2, score);
+    if (board == Board::Wins) sqlite3_bind_int64(s.get(), 3, NowSeconds());
     return sqlite3_step(s.get()) == SQLITE_DONE;
 }
 
@@ -290,8 +313,8 @@ bool SqliteStore::ForEachPlayer(const std::function<void(const PlayerRow&)>& vis
     std::lock_guard lock(mutex_);
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db_,
-                           "SELECT id, time_score, win_score, name FROM users "
-                           "WHERE time_score IS NOT NULL OR win_score IS NOT NULL OR name <> ''",
+                           "SELECT id, time_score, win_score, name, COALESCE(win_at, created) "
+                           "FROM users",
                            -1, &raw, nullptr) != SQLITE_OK) {
         return false;
     }
@@ -305,9 +328,19 @@ bool SqliteStore::ForEachPlayer(const std::function<void(const PlayerRow&)>& vis
         if (sqlite3_column_type(raw, 1) != SQLITE_NULL) row.timeScore = sqlite3_column_int(raw, 1);
         if (sqlite3_column_type(raw, 2) != SQLITE_NULL) row.winScore = sqlite3_column_int(raw, 2);
         row.name = ColumnText(raw, 3);
+        row.winSince = sqlite3_column_int64(raw, 4);
         visit(row);
     }
     return rc == SQLITE_DONE;
+}
+
+bool SqliteStore::InOneTransaction(const std::function<void()>& body) {
+    std::lock_guard lock(mutex_);
+    if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+    body();
+    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
 }
 
 bool SqliteStore::ImportPlayers(const std::vector<PlayerRow>& players) {

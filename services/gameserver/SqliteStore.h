@@ -1,6 +1,7 @@
 #pragma once
 // GameStore on one SQLite file in WAL mode. One connection, serialised by a mutex: SQLite writes
-// one transaction at a time anyway, and the rank reads never come here (they use the index).
+// one transaction at a time anyway, the server's single writer groups its writes, and the rank
+// reads never come here (they use the index).
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -30,6 +31,7 @@ class SqliteStore final : public GameStore {
                                            const std::string& message) override;
     bool OldestWaitingPresent(UserId user, std::optional<Present>* out) override;
     bool MarkPresentReceived(std::int64_t seq) override;
+    bool InOneTransaction(const std::function<void()>& body) override;
     bool ForEachPlayer(const std::function<void(const PlayerRow&)>& visit) override;
     bool ImportPlayers(const std::vector<PlayerRow>& players) override;
 
@@ -38,7 +40,7 @@ class SqliteStore final : public GameStore {
     sqlite3_stmt* Prepare(int slot, const char* sql);
 
     sqlite3* db_;
-    std::mutex mutex_;
+    std::recursive_mutex mutex_;  // a transaction calls the other methods
     static constexpr int kSlots = 16;
     sqlite3_stmt* statements_[kSlots] = {};
 };

@@ -53,6 +53,8 @@ struct PlayerRow {
     std::optional<std::int32_t> timeScore;
     std::optional<std::int32_t> winScore;
     std::string name;
+    // When the win count last rose, or the player was created (seconds since the epoch).
+    std::int64_t winSince = 0;
 };
 
 // Every method is safe to call from several threads at once. A false / empty result means the
@@ -65,7 +67,8 @@ class GameStore {
     // Highest id issued so far (0 when there are no users).
     virtual UserId MaxUserId() = 0;
     virtual bool AddLogin(const LoginRecord& record) = 0;
-    // Stores score unless the stored one is already at least as good.
+    // Stores score unless the stored one is already at least as good (a win count also
+    // records when it rose).
     virtual bool OfferScore(Board board, UserId user, std::int32_t score) = 0;
     virtual bool SetName(UserId user, const std::string& name) = 0;
     virtual bool AddCoinRecord(const CoinRecord& record) = 0;
@@ -79,6 +82,10 @@ class GameStore {
     virtual bool OldestWaitingPresent(UserId user, std::optional<Present>* out) = 0;
     // False when seq is unknown or was received already.
     virtual bool MarkPresentReceived(std::int64_t seq) = 0;
+
+    // Runs body (which calls the methods above) as one transaction; false when it did not
+    // commit, in which case none of its writes happened.
+    virtual bool InOneTransaction(const std::function<void()>& body) = 0;
 
     // Streams every player (for building the rank index at start).
     virtual bool ForEachPlayer(const std::function<void(const PlayerRow&)>& visit) = 0;

@@ -1,0 +1,436 @@
+#include "services/gameserver/HttpServer.h"
+
+#include <utility>  // Boost 1.74 Asio uses std::exchange without including it
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <unordered_set>
+#include <vector>
+
+namespace gameserver {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = boost::beast::http;
+using tcp = asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+const char* Reason(int status) {
+    switch (status) {
+        case 100:
+            return "Continue";
+        case 200:
+            return "OK";
+        case 400:
+            return "Bad Request";
+        case 404:
+            return "Not Found";
+        case 405:
+            return "Method Not Allowed";
+        case 408:
+            return "Request Timeout";
+        case 413:
+            return "Payload Too Large";
+        case 415:
+            return "Unsupported Media Type";
+        case 429:
+            return "Too Many Requests";
+        case 431:
+            return "Request Header Fields Too Large";
+        case 500:
+            return "Internal Server Error";
+        case 503:
+            return "Service Unavailable";
+        default:
+            return "Unknown";
+    }
+}
+
+// One refusal reply, small and final.
+HttpReply Refusal(int status) {
+    return {status, "text/plain", std::string(Reason(status)) + "\n"};
+}
+
+void Format(const HttpReply& r, bool keepAlive, bool http10, std::string* out) {
+    out->clear();
+    out->reserve(96 + r.body.size());
+    out->append("HTTP/1.1 ");
+    out->append(std::to_string(r.status));
+    out->push_back(' ');
+    out->append(Reason(r.status));
+    out->append("\r\nContent-Type: ");
+    out->append(r.contentType);
+    out->append("\r\nContent-Length: ");
+    out->append(std::to_string(r.body.size()));
+    if (!keepAlive) {
+        out->append("\r\nConnection: close");
+    } else if (http10) {
+        out->append("\r\nConnection: keep-alive");
+    }
+    out->append("\r\n\r\n");
+    out->append(r.body);
+}
+
+}  // namespace
+
+struct HttpServer::Impl {
+    struct Worker;
+    class Session;
+
+    Impl(HttpServer& owner) : owner(owner) {}
+
+    HttpServer& owner;
+    std::vector<std::unique_ptr<Worker>> workers;
+    std::optional<tcp::acceptor> acceptor;
+    std::atomic<bool> stopping{false};
+    std::atomic<bool> running{false};
+    std::size_t nextWorker = 0;
+
+    void Accept();
+};
+
+struct HttpServer::Impl::Worker {
+    asio::io_context io{1};
+    asio::executor_work_guard<asio::io_context::executor_type> guard = asio::make_work_guard(io);
+    std::thread thread;
+    std::unordered_set<Session*> sessions;  // touched only on this worker's thread
+};
+
+class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
+  public:
+    Session(Impl& impl, Worker& worker, tcp::socket socket)
+        : impl_(impl), worker_(worker), socket_(std::move(socket)), timer_(worker.io) {}
+
+    void Start() {
+        worker_.sessions.insert(this);
+        beast::error_code ec;
+        auto remote = socket_.remote_endpoint(ec);
+        if (!ec) {
+            peer_ = remote.address().to_string();
+            loopback_ = remote.address().is_loopback();
+        }
+        socket_.set_option(tcp::no_delay(true), ec);
+        ReadNext();
+    }
+
+    // From the worker's thread during shutdown: idle connections close now, busy ones after
+    // their reply.
+    void CloseIfIdle() {
+        if (state_ == State::Idle) Close();
+    }
+    void Close() {
+        if (state_ == State::Closed) return;
+        state_ = State::Closed;
+        timer_.cancel();
+        beast::error_code ec;
+        socket_.shutdown(tcp::socket::shutdown_both, ec);
+        socket_.close(ec);
+        worker_.sessions.erase(this);
+        impl_.owner.counters_.openConnections.fetch_sub(1);
+    }
+
+  private:
+    enum class State { Idle, Reading, Handling, Writing, Draining, Closed };
+    const HttpLimits& Limits() const { return impl_.owner.limits_; }
+    HttpCounters& Counters() { return impl_.owner.counters_; }
+
+    // The timer guards whichever phase is current; a newer phase makes older expiries stale.
+    void Arm(std::chrono::milliseconds after, void (Session::*onExpiry)()) {
+        const auto phase = ++phase_;
+        timer_.expires_after(after);
+        timer_.async_wait([self = shared_from_this(), phase, onExpiry](beast::error_code ec) {
+            if (ec || phase != self->phase_ || self->state_ == State::Closed) return;
+            (self.get()->*onExpiry)();
+        });
+    }
+
+    void ReadNext() {
+        if (impl_.stopping.load()) return Close();
+        if (buffer_.size() > 0) return BeginRequest();  // a pipelined request is waiting
+        state_ = State::Idle;
+        Arm(Limits().idleTimeout, &Session::Close);
+        socket_.async_read_some(buffer_.prepare(4096),
+                                [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                                    if (self->state_ == State::Closed) return;
+                                    self->buffer_.commit(n);
+                                    if (ec) return self->Close();
+                                    self->BeginRequest();
+                                });
+    }
+
+    void BeginRequest() {
+        state_ = State::Reading;
+        timedOut_ = false;
+        parser_.emplace();
+        parser_->header_limit(static_cast<std::uint32_t>(Limits().maxHeaderBytes));
+        parser_->body_limit(Limits().maxBodyBytes);
+        Arm(Limits().requestDeadline, &Session::DeadlinePassed);
+        http::async_read_header(
+            socket_, buffer_, *parser_,
+            [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnHeader(ec); });
+    }
+
+    void DeadlinePassed() {
+        if (state_ != State::Reading) return;
+        timedOut_ = true;
+        beast::error_code ec;
+        socket_.cancel(ec);  // the pending read ends with operation_aborted
+    }
+
+    void OnHeader(beast::error_code ec) {
+        if (state_ == State::Closed) return;
+        if (ec) return ReadFailed(ec);
+        const auto& req = parser_->get();
+        auto coding = req[http::field::content_encoding];
+        if (!coding.empty() && !beast::iequals(coding, "identity")) {
+            Counters().compressedBody.fetch_add(1);
+            return Refuse(415);
+        }
+        if (parser_->is_done()) return OnRequest();
+        if (beast::iequals(req[http::field::expect], "100-continue")) {
+            continue_ = "HTTP/1.1 100 Continue\r\n\r\n";
+            asio::async_write(socket_, asio::buffer(continue_),
+                              [self = shared_from_this()](beast::error_code e, std::size_t) {
+                                  if (self->state_ == State::Closed) return;
+                                  if (e) return self->Close();
+                                  self->ReadBody();
+                              });
+            return;
+        }
+        ReadBody();
+    }
+
+    void ReadBody() {
+        http::async_read(socket_, buffer_, *parser_,
+                         [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                             if (self->state_ == State::Closed) return;
+                             if (ec) return self->ReadFailed(ec);
+                             self->OnRequest();
+                         });
+    }
+
+    void ReadFailed(beast::error_code ec) {
+        if (timedOut_) {
+            Counters().deadlineExpired.fetch_add(1);
+            return Refuse(408);
+        }
+        if (ec == http::error::body_limit) {
+            Counters().bodyTooLarge.fetch_add(1);
+            return Refuse(413);
+        }
+        if (ec == http::error::header_limit) {
+            Counters().headerTooLarge.fetch_add(1);
+            return Refuse(431);
+        }
+        if (ec == asio::error::eof || ec == http::error::end_of_stream ||
+            ec == asio::error::connection_reset || ec == asio::error::operation_aborted) {
+            return Close();
+        }
+        Counters().malformed.fetch_add(1);
+        Refuse(400);
+    }
+
+    void OnRequest() {
+        Counters().requests.fetch_add(1);
+        state_ = State::Handling;
+        ++phase_;  // no deadline while the handler works; the writer answers every request
+        timer_.cancel();
+        auto& msg = parser_->get();
+        keepAlive_ = msg.keep_alive();
+        http10_ = msg.version() == 10;
+        HttpRequest req;
+        req.method = std::string(msg.method_string());
+        std::string_view target(msg.target().data(), msg.target().size());
+        req.path = std::string(target.substr(0, target.find('?')));
+        req.body = std::move(msg.body());
+        req.peer = peer_;
+        req.peerIsLoopback = loopback_;
+        parser_.reset();
+        auto self = shared_from_this();
+        impl_.owner.handler_(std::move(req), [self](HttpReply reply) {
+            if (self->worker_.io.get_executor().running_in_this_thread()) {
+                self->Write(std::move(reply));
+            } else {
+                asio::post(self->worker_.io,
+                           [self, r = std::move(reply)]() mutable { self->Write(std::move(r)); });
+            }
+        });
+    }
+
+    void Refuse(int status) {
+        keepAlive_ = false;
+        parser_.reset();
+        Write(Refusal(status));
+    }
+
+    void Write(HttpReply reply) {
+        if (state_ == State::Closed) return;
+        if (impl_.stopping.load()) keepAlive_ = false;
+        state_ = State::Writing;
+        Format(reply, keepAlive_, http10_, &out_);
+        // A reader that never reads its reply must not hold the connection for ever either.
+        Arm(Limits().requestDeadline, &Session::Close);
+        asio::async_write(socket_, asio::buffer(out_),
+                          [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                              if (self->state_ == State::Closed) return;
+                              if (ec) return self->Close();
+                              if (!self->keepAlive_) return self->Linger();
+                              self->ReadNext();
+                          });
+    }
+
+    // After a final reply: stop sending, and read (and drop) what the client still sends for a
+    // moment, so that the reply is not lost to a reset while a refused body is still arriving.
+    void Linger() {
+        state_ = State::Draining;
+        beast::error_code ec;
+        socket_.shutdown(tcp::socket::shutdown_send, ec);
+        Arm(std::chrono::milliseconds(500), &Session::Close);
+        Drain();
+    }
+    void Drain() {
+        socket_.async_read_some(asio::buffer(scratch_),
+                                [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                                    if (self->state_ == State::Closed) return;
+                                    if (ec) return self->Close();
+                                    self->Drain();
+                                });
+    }
+
+    Impl& impl_;
+    Worker& worker_;
+    tcp::socket socket_;
+    asio::steady_timer timer_;
+    beast::flat_buffer buffer_{16 * 1024};
+    std::optional<http::request_parser<http::string_body>> parser_;
+    std::string out_;
+    std::string continue_;
+    std::array<char, 4096> scratch_{};
+    std::string peer_;
+    bool loopback_ = false;
+    bool keepAlive_ = true;
+    bool http10_ = false;
+    bool timedOut_ = false;
+    State state_ = State::Idle;
+    std::uint64_t phase_ = 0;
+};
+
+void HttpServer::Impl::Accept() {
+    Worker& next = *workers[nextWorker];
+    nextWorker = (nextWorker + 1) % workers.size();
+    acceptor->async_accept(next.io, [this, &next](beast::error_code ec, tcp::socket socket) {
+        if (ec || stopping.load()) {
+            if (ec == asio::error::operation_aborted || stopping.load()) return;
+            // Out of descriptors or a connection that died before it was taken: keep going,
+            // a moment later so that a lack of descriptors does not spin.
+            auto timer = std::make_shared<asio::steady_timer>(acceptor->get_executor());
+            timer->expires_after(std::chrono::milliseconds(10));
+            timer->async_wait([this, timer](beast::error_code) {
+                if (!stopping.load()) Accept();
+            });
+            return;
+        }
+        auto& counters = owner.counters_;
+        counters.acceptedConnections.fetch_add(1);
+        if (counters.openConnections.load() >= owner.limits_.maxConnections) {
+            counters.overConnectionCap.fetch_add(1);
+            std::string reply;
+            Format(Refusal(503), false, false, &reply);
+            beast::error_code ignored;
+            socket.non_blocking(true, ignored);
+            socket.write_some(asio::buffer(reply), ignored);
+            socket.shutdown(tcp::socket::shutdown_both, ignored);
+            socket.close(ignored);
+        } else {
+            counters.openConnections.fetch_add(1);
+            auto session = std::make_shared<Session>(*this, next, std::move(socket));
+            asio::post(next.io, [session] { session->Start(); });
+        }
+        Accept();
+    });
+}
+
+HttpServer::HttpServer(HttpLimits limits, HttpHandler handler)
+    : limits_(limits), handler_(std::move(handler)) {}
+
+HttpServer::~HttpServer() {
+    Stop(std::chrono::milliseconds(0));
+    if (impl_) impl_->acceptor.reset();
+}
+
+int HttpServer::Start(const std::string& host, int port) {
+    if (impl_) return -1;  // one start per server object
+    auto impl = std::make_unique<Impl>(*this);
+    int threads = std::max(1, limits_.threads);
+    for (int i = 0; i < threads; ++i) impl->workers.push_back(std::make_unique<Impl::Worker>());
+    beast::error_code ec;
+    auto address = asio::ip::make_address(host, ec);
+    if (ec) return -1;
+    tcp::endpoint endpoint(address, static_cast<unsigned short>(port));
+    impl->acceptor.emplace(impl->workers[0]->io);
+    impl->acceptor->open(endpoint.protocol(), ec);
+    if (!ec) impl->acceptor->set_option(asio::socket_base::reuse_address(true), ec);
+    if (!ec) impl->acceptor->bind(endpoint, ec);
+    // Many players connect at once after an outage; a long backlog keeps their first try.
+    if (!ec) impl->acceptor->listen(4096, ec);
+    if (ec) return -1;
+    int bound = impl->acceptor->local_endpoint(ec).port();
+    if (ec) return -1;
+    impl->Accept();
+    for (auto& w : impl->workers) {
+        auto* worker = w.get();
+        worker->thread = std::thread([worker] { worker->io.run(); });
+    }
+    impl->running = true;
+    impl_ = std::move(impl);
+    return bound;
+}
+
+void HttpServer::Stop(std::chrono::milliseconds grace) {
+    if (!impl_ || !impl_->running.load()) return;
+    auto& impl = *impl_;
+    impl.stopping = true;
+    asio::post(impl.workers[0]->io, [&impl] {
+        beast::error_code ec;
+        impl.acceptor->close(ec);
+    });
+    auto closeAll = [&impl](bool idleOnly) {
+        for (auto& w : impl.workers) {
+            auto* worker = w.get();
+            asio::post(worker->io, [worker, idleOnly] {
+                std::vector<Impl::Session*> list(worker->sessions.begin(), worker->sessions.end());
+                for (auto* s : list) idleOnly ? s->CloseIfIdle() : s->Close();
+            });
+        }
+    };
+    auto waitForNoConnections = [this](std::chrono::milliseconds limit) {
+        auto until = Clock::now() + limit;
+        while (counters_.openConnections.load() > 0 && Clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    };
+    closeAll(true);
+    waitForNoConnections(grace);
+    closeAll(false);
+    waitForNoConnections(std::chrono::milliseconds(500));
+    for (auto& w : impl.workers) {
+        w->guard.reset();
+        w->io.stop();
+        if (w->thread.joinable()) w->thread.join();
+    }
+    // The loops stay (stopped) until destruction, so a reply that arrives late from another
+    // thread is queued and dropped instead of reaching a loop that no longer exists.
+    impl.running = false;
+}
+
+bool HttpServer::Running() const {
+    return impl_ && impl_->running.load();
+}
+
+}  // namespace gameserver

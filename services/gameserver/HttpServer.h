@@ -1,0 +1,80 @@
+#pragma once
+// The game server's HTTP/1.1 front: an event loop per thread (Boost.Beast on Asio) that holds
+// many idle keep-alive connections cheaply and enforces the limits every request must meet:
+// a deadline from a request's first byte to the end of its body, a cap on the header and on the
+// body whatever the transfer coding, no compressed bodies, and a cap on open connections. Each
+// refusal gets its own status and counter. What a request means is the handler's business.
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace gameserver {
+
+struct HttpRequest {
+    std::string method;  // "GET", "POST", ...
+    std::string path;    // the target without its query
+    std::string body;
+    std::string peer;  // the client's address
+    bool peerIsLoopback = false;
+};
+
+struct HttpReply {
+    int status = 200;
+    std::string contentType = "application/json";
+    std::string body;
+};
+
+// Called once per reply, from any thread.
+using ReplyFn = std::function<void(HttpReply)>;
+using HttpHandler = std::function<void(HttpRequest&&, ReplyFn)>;
+
+struct HttpLimits {
+    int threads = 2;
+    int maxConnections = 15000;
+    std::chrono::milliseconds idleTimeout{30000};      // waiting for a request's first byte
+    std::chrono::milliseconds requestDeadline{10000};  // first byte to the end of the body
+    std::size_t maxHeaderBytes = 8 * 1024;
+    std::size_t maxBodyBytes = 64 * 1024;
+};
+
+struct HttpCounters {
+    std::atomic<std::int64_t> openConnections{0};
+    std::atomic<std::uint64_t> acceptedConnections{0};
+    std::atomic<std::uint64_t> requests{0};
+    std::atomic<std::uint64_t> overConnectionCap{0};  // 503
+    std::atomic<std::uint64_t> deadlineExpired{0};    // 408
+    std::atomic<std::uint64_t> bodyTooLarge{0};       // 413
+    std::atomic<std::uint64_t> compressedBody{0};     // 415
+    std::atomic<std::uint64_t> headerTooLarge{0};     // 431
+    std::atomic<std::uint64_t> malformed{0};          // 400
+};
+
+class HttpServer {
+  public:
+    HttpServer(HttpLimits limits, HttpHandler handler);
+    ~HttpServer();
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+
+    // Binds host:port (0 = any free port) and starts the event-loop threads; the bound port,
+    // or -1 when the address cannot be bound.
+    int Start(const std::string& host, int port);
+    // Stops accepting, lets every request already begun finish and be answered (up to grace),
+    // closes idle connections, and joins the threads. Safe to call twice.
+    void Stop(std::chrono::milliseconds grace = std::chrono::milliseconds(5000));
+    bool Running() const;
+
+    const HttpCounters& Counters() const { return counters_; }
+
+  private:
+    struct Impl;
+    HttpLimits limits_;
+    HttpHandler handler_;
+    HttpCounters counters_;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace gameserver
