@@ -30,6 +30,7 @@ GameObject* MakeRunnerObject(World& w, int model) {
     cc->myAnimator = figure->animator ? figure->animator : go->GetComponent<Animator>();
     auto* col = go->AddComponent<Collider>();
     col->size = {kRunnerBoxSize, 1.8f, kRunnerBoxSize};
+    col->scaleWithObject = false;  // every figure's box reaches the finish at the same point
     col->center = {0, 0.9f, 0};
     return go;
 }
