@@ -5,6 +5,8 @@
 #include "engine/Audio.h"
 #include "engine/Device.h"
 #include "engine/Http.h"
+#include "engine/NetView.h"
+#include "engine/Network.h"
 #include "engine/Prefs.h"
 #include "engine/render/RenderBackend.h"
 #include "engine/render/Renderer.h"
@@ -22,6 +24,7 @@ World::World()
       device_(std::make_unique<DesktopDeviceInfo>()),
       renderer_(std::make_unique<Renderer>(*this)) {
     dontDestroy_->loaded_ = true;
+    SetNetwork(MakeOfflineRoomClient());
 }
 
 World::~World() {
@@ -50,6 +53,12 @@ World::BuildScope::~BuildScope() {
 
 void World::SetHttp(std::unique_ptr<HttpClient> h) {
     http_ = std::move(h);
+}
+void World::SetNetwork(std::unique_ptr<RoomClient> n) {
+    netObjects_.reset();
+    net_ = std::move(n);
+    net_->SetSceneLoader([this](const std::string& scene) { LoadScene(scene); });
+    netObjects_ = std::make_unique<NetObjects>(*this, *net_);
 }
 void World::SetAudio(std::unique_ptr<AudioBackend> a) {
     audio_ = std::move(a);
@@ -559,6 +568,7 @@ void World::RunFrame(double realDeltaSeconds) {
     input_.BeginFrame();
     ui_->ProcessInput();
     if (http_) http_->Poll();
+    net_->Poll(time_.unscaledTime);
 
     int steps = 0;
     while (time_.FixedStepDue(steps)) {

@@ -35,6 +35,8 @@ class DeviceInfo;
 class RenderBackend;
 class UiSystem;
 class Renderer;
+class RoomClient;
+class NetObjects;
 
 using SceneBuilder = std::function<void(World&, Scene&)>;
 
@@ -120,6 +122,11 @@ class World {
     void SetClock(std::unique_ptr<DeviceClock> c);
     void SetDevice(std::unique_ptr<DeviceInfo> d);
     void SetRenderer(std::unique_ptr<RenderBackend> r);
+    // The room service client; polled every frame next to HTTP, it loads the room's scene through
+    // LoadScene. NetObjects builds its networked objects in this World.
+    void SetNetwork(std::unique_ptr<RoomClient> n);
+    RoomClient& network() { return *net_; }
+    NetObjects& netObjects() { return *netObjects_; }
     HttpClient& http() { return *http_; }
     AudioBackend* audio() { return audio_.get(); }
     Prefs& plainPrefs() { return *plainPrefs_; }
@@ -198,6 +205,8 @@ class World {
     int nextRoutineId_ = 0;
 
     std::unique_ptr<HttpClient> http_;
+    std::unique_ptr<RoomClient> net_;
+    std::unique_ptr<NetObjects> netObjects_;  // goes before net_, whose events it listens to
     std::unique_ptr<AudioBackend> audio_;
     std::unique_ptr<Prefs> plainPrefs_, securePrefs_;
     std::unique_ptr<DeviceClock> clock_;

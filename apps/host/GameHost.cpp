@@ -7,6 +7,7 @@
 #include "engine/Audio.h"
 #include "engine/Device.h"
 #include "engine/Http.h"
+#include "engine/Network.h"
 #include "engine/Prefs.h"
 #include "engine/World.h"
 #include "engine/audio/AudioFactory.h"
@@ -65,6 +66,8 @@ bool SetUpGameWorld(engine::World& world, const HostOptions& options, GameSettin
     world.SetClock(std::make_unique<engine::SystemClock>());
     world.SetDevice(std::make_unique<engine::DesktopDeviceInfo>());
     world.SetHttp(options.network ? engine::MakeCurlHttpClient() : engine::MakeOfflineHttpClient());
+    world.SetNetwork(options.network ? engine::MakeEnetRoomClient()
+                                     : engine::MakeOfflineRoomClient());
     world.SetAudio(engine::audio::MakeAudioBackend(
         options.audio, [log](const std::string& line) { log->Log(line); }));
     const std::uint64_t seed = options.seed ? *options.seed : EntropySeed();
