@@ -10,19 +10,14 @@
 #include "engine/Network.h"
 #include "engine/net/RoomProtocol.h"
 #include "services/roomserver/LoopbackRoomServer.h"
+#include "support/RoomPlayer.h"
 
 using namespace engine;
 using roomserver::LoopbackRoomServer;
 
 namespace {
 
-struct Player {
-    std::unique_ptr<RoomClient> client;
-    std::vector<std::string> seen;  // events in order
-    std::vector<std::string> calls;
-    std::vector<NetArgs> streams;
-    int failCause = -1;
-};
+using Player = testing_support::RoomPlayer;
 
 class RoomLoopback : public ::testing::Test {
   protected:
@@ -36,44 +31,12 @@ class RoomLoopback : public ::testing::Test {
     }
 
     Player& Add(const std::string& version = "1.1") {
-        auto p = std::make_unique<Player>();
-        p->client = server.NewClient();
-        Player* raw = p.get();
-        auto& e = raw->client->events;
-        e.connectedToMaster.Add([raw] { raw->seen.push_back("master"); });
-        e.roomJoined.Add([raw] { raw->seen.push_back("joined"); });
-        e.roomCreated.Add([raw] { raw->seen.push_back("created"); });
-        e.joinRandomFailed.Add(
-            [raw](int, const std::string&) { raw->seen.push_back("randomFailed"); });
-        e.playerEntered.Add(
-            [raw](const NetPlayer& p) { raw->seen.push_back("entered " + p.name); });
-        e.playerLeft.Add([raw](const NetPlayer& p) { raw->seen.push_back("left " + p.name); });
-        e.masterChanged.Add([raw](const NetPlayer& p) {
-            raw->seen.push_back("master " + std::to_string(p.actorNumber));
-        });
-        e.objectCreated.Add([raw](const NetObject& o) {
-            raw->seen.push_back("object " + std::to_string(o.viewId));
-        });
-        e.objectDestroyed.Add([raw](const NetObject& o) {
-            raw->seen.push_back("destroyed " + std::to_string(o.viewId));
-        });
-        e.connectFailed.Add([raw](int c) {
-            raw->failCause = c;
-            raw->seen.push_back("connectFailed");
-        });
-        e.maxUsersReached.Add([raw] { raw->seen.push_back("maxUsers"); });
-        e.callReceived.Add([raw](int view, const std::string& name, const NetArgs& args,
-                                 int sender) {
-            std::string s = std::to_string(view) + " " + name + " from " + std::to_string(sender);
-            for (auto& a : args)
-                if (auto* i = std::get_if<std::int32_t>(&a)) s += " " + std::to_string(*i);
-            raw->calls.push_back(s);
-        });
-        raw->client->SetPlayerName("P" + std::to_string(players.size() + 1));
-        raw->client->Connect({}, version);
-        players.push_back(std::move(p));
+        players.push_back(std::make_unique<Player>(server.NewClient(),
+                                                   "P" + std::to_string(players.size() + 1)));
+        Player& p = *players.back();
+        p.client->Connect({}, version);
         Pump();
-        return *raw;
+        return p;
     }
     void Pump(int rounds = 3) {
         for (int i = 0; i < rounds; ++i) {
@@ -104,9 +67,7 @@ class RoomLoopback : public ::testing::Test {
         Match(c);
         return {a, b, c};
     }
-    static bool Saw(const Player& p, const std::string& what) {
-        return std::find(p.seen.begin(), p.seen.end(), what) != p.seen.end();
-    }
+    static bool Saw(const Player& p, const std::string& what) { return p.Saw(what); }
     std::vector<std::unique_ptr<Player>> players;
 };
 
