@@ -80,8 +80,12 @@ TEST(TitleAgainstServer, RankCountersPresentAndBothListsMatchTheServer) {
     app.world.SetHttp(engine::MakeCurlHttpClient());
     app.http = nullptr;
     app.Boot();
+    auto titleSettled = [] {
+        return AppManager::currentGamePhase == GamePhase::Title &&
+               !AppManager::Instance->IsFading();
+    };
     ASSERT_TRUE(app.PumpUntil(
-        [] { return DataManager::Instance && !DataManager::Instance->UserID.empty(); }, 15));
+        [&] { return !DataManager::Instance->UserID.empty() && titleSettled(); }, 15));
     DataManager& d = *DataManager::Instance;
     const std::string uid = d.UserID;
     ASSERT_EQ(uid, std::to_string(kSeeded + 1));
@@ -93,11 +97,13 @@ TEST(TitleAgainstServer, RankCountersPresentAndBothListsMatchTheServer) {
     ASSERT_TRUE(server.Store().AddPresent(static_cast<gameserver::UserId>(kSeeded + 1), 500, 2,
                                           "Thanks for racing!"));
 
+    // The race result reports a new best time before the player is back on the title.
+    AppManager::Instance->ReportScoreTimeToGameService();
+    ASSERT_TRUE(app.PumpUntil([&] { return d.LastSentBestTimeFlag; }, 15))
+        << "the server confirms the best time";
     AppManager::Instance->LoadScene("TitleScene");
-    ASSERT_TRUE(app.PumpUntil(
-        [&] { return AppManager::currentGamePhase == GamePhase::Title && d.LastSentBestTimeFlag; },
-        15))
-        << "the title reports the best time and the server confirms it";
+    ASSERT_TRUE(app.PumpUntil([] { return AppManager::Instance->IsFading(); }, 5));
+    ASSERT_TRUE(app.PumpUntil(titleSettled, 15));
     auto* tc = app.world.FindObjectOfType<TitleController>();
     ASSERT_NE(tc, nullptr);
 
