@@ -1,8 +1,10 @@
 #include "game/GameScenes.h"
 
 #include "game/app/BaseScene.h"
+#include "game/app/GameSettings.h"
 #include "game/characters/SelectScene.h"
 #include "game/race/GameScene.h"
+#include "game/screens/SettingsController.h"
 #include "game/screens/TitleScene.h"
 
 void RegisterGameScenes(engine::World& w, const GameSettings& settings) {
@@ -10,4 +12,5 @@ void RegisterGameScenes(engine::World& w, const GameSettings& settings) {
     RegisterTitleScene(w);
     RegisterGameScene(w);
     RegisterSelectScene(w);
+    RegisterSettingsScene(w, settings.storeUrl);
 }

@@ -62,6 +62,8 @@ void RouletteSelectController::SetSelectItemNum(int n) {
     n = ((n % N) + N) % N;
     selectItemNum = n == 0 ? 0 : N - n;
     stopAngle = rouletteAngle = angles[static_cast<std::size_t>(selectItemNum)];
+    // The item stands at the stop point at once, also when the circle is already at rest.
+    PlaceItems();
 }
 
 int RouletteSelectController::GetSelectItemNum() const {

@@ -85,6 +85,8 @@ class SelectController : public ControllerBase {
     void SaveCharacterColorAndTexture(engine::GameObject& model);
     // The carousel's model now at the stop point.
     engine::GameObject* CurrentModel() const;
+    // Completion of the discount advert: watched to the reward or not.
+    void CallbackDiscountReward(bool completed);
 
   protected:
     void Start() override;
@@ -96,7 +98,6 @@ class SelectController : public ControllerBase {
     void HideCanvasGroup(engine::CanvasGroup* c);
     engine::Routine FadeIn(engine::CanvasGroup* c);
     engine::Routine FadeOut(engine::CanvasGroup* c);
-    void CallbackDiscountReward(bool completed);
     bool IsJP() const;
     int footerRoutine_ = 0;
 };
