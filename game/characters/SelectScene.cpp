@@ -177,8 +177,8 @@ void RegisterSelectScene(World& world) {
                                   {176, 64}, false, label);
         back->onClick.Add([sc] { sc->OnClickTitle(); });
         Text* title = MakeText(w, canvas, "SelectTitle", L("キャラクター", "Characters"), 46,
-                               {0.5f, 1}, {0, -50}, {600, 70}, ui_style::kPaper, true);
-        title->shadowColor = Color{0.55f, 0.25f, 0.05f, 0.8f};
+                               {0.5f, 1}, {0, -50}, {600, 70}, Color{0.45f, 0.2f, 0.05f, 1}, true);
+        title->shadowColor = Color{1, 1, 1, 0.8f};
 
         Image* coinPanel = MakePanel(w, canvas, "CoinButton", {1, 1}, {-140, -50}, {240, 60},
                                      Color{1, 1, 1, 0.92f}, 30);
