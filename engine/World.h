@@ -33,6 +33,7 @@ class Prefs;
 class DeviceClock;
 class DeviceInfo;
 class RenderBackend;
+class LocalNotifications;
 class UiSystem;
 class Renderer;
 class RoomClient;
@@ -122,6 +123,7 @@ class World {
     void SetClock(std::unique_ptr<DeviceClock> c);
     void SetDevice(std::unique_ptr<DeviceInfo> d);
     void SetRenderer(std::unique_ptr<RenderBackend> r);
+    void SetNotifications(std::unique_ptr<LocalNotifications> n);
     // The room service client; polled every frame next to HTTP, it loads the room's scene through
     // LoadScene. NetObjects builds its networked objects in this World.
     void SetNetwork(std::unique_ptr<RoomClient> n);
@@ -134,6 +136,7 @@ class World {
     DeviceClock& clock() { return *clock_; }
     DeviceInfo& device() { return *device_; }
     RenderBackend* renderBackend() { return render_.get(); }
+    LocalNotifications& notifications() { return *notifications_; }
 
     // Internal hooks used by GameObject and Behaviour.
     void OnComponentAttached(Behaviour* b);
@@ -212,6 +215,7 @@ class World {
     std::unique_ptr<DeviceClock> clock_;
     std::unique_ptr<DeviceInfo> device_;
     std::unique_ptr<RenderBackend> render_;
+    std::unique_ptr<LocalNotifications> notifications_;
     std::unique_ptr<Renderer> renderer_;
 };
 

@@ -1,13 +1,18 @@
 #include "game/GameScenes.h"
 
 #include "game/app/BaseScene.h"
+#include "game/app/GameSettings.h"
 #include "game/characters/SelectScene.h"
 #include "game/race/GameScene.h"
+#include "game/screens/SettingsController.h"
 #include "game/screens/TitleScene.h"
+#include "game/training/TrainingController.h"
 
 void RegisterGameScenes(engine::World& w, const GameSettings& settings) {
     RegisterBaseScene(w, settings);
     RegisterTitleScene(w);
     RegisterGameScene(w);
+    RegisterTrainingScene(w);
     RegisterSelectScene(w);
+    RegisterSettingsScene(w, settings.storeUrl);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // What the engine draws with: filled rectangles, triangle lists, text and read-back. The SDL
 // backend draws into a window or an off-screen surface; tests run without one.
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -35,7 +36,11 @@ struct RgbaImage {
 
 class RenderBackend {
   public:
+    RenderBackend() : serial_(NextSerial()) {}
     virtual ~RenderBackend() = default;
+    // Different for every backend made in this run, so text measured with one is not mistaken
+    // for text measured with another.
+    std::uint64_t serial() const { return serial_; }
     virtual Vec2 OutputSize() const = 0;
     virtual void Clear(Color c) = 0;
     virtual void FillRect(const RectF& r, Color c) = 0;
@@ -51,6 +56,13 @@ class RenderBackend {
     virtual void DrawImage(const RgbaImage& /*img*/, const RectF& /*dst*/, Color /*tint*/) {}
     virtual void Present() = 0;
     virtual bool ReadPixels(RgbaImage& out) = 0;
+
+  private:
+    static std::uint64_t NextSerial() {
+        static std::atomic<std::uint64_t> next{0};
+        return ++next;
+    }
+    std::uint64_t serial_;
 };
 
 // A backend that draws nothing (headless runs that still want the render pass to run).

@@ -32,10 +32,16 @@ float Camera::FocalLength(float screenHeight) const {
     return screenHeight * 0.5f / std::tan(fieldOfView * 0.5f * kDeg2Rad);
 }
 
+float Camera::FocalLength(Vec2 screenSize) const {
+    if (minAspect > 0 && screenSize.y > 0 && screenSize.x / screenSize.y < minAspect)
+        return FocalLength(screenSize.x / minAspect);
+    return FocalLength(screenSize.y);
+}
+
 bool Camera::WorldToScreenPoint(Vec3 world, Vec2 screenSize, Vec3& out) const {
     const Vec3 c = WorldToCameraPoint(world);
     if (c.z < nearClipPlane) return false;
-    const float f = FocalLength(screenSize.y);
+    const float f = FocalLength(screenSize);
     out = {screenSize.x * 0.5f + c.x * f / c.z, screenSize.y * 0.5f - c.y * f / c.z, c.z};
     return true;
 }

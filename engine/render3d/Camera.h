@@ -20,6 +20,9 @@ class Camera : public Behaviour {
     float nearClipPlane = 0.1f;
     float farClipPlane = 600;
     float depth = 0;
+    // On a target narrower than this aspect (width ÷ height) the camera keeps the horizontal view
+    // it has at this aspect and sees more above and below instead; 0: the vertical view is fixed.
+    float minAspect = 0;
 
     // Sky: the frame is cleared to skyTop and shaded down to skyHorizon at the horizon line.
     bool drawSky = true;
@@ -40,6 +43,8 @@ class Camera : public Behaviour {
     bool WorldToScreenPoint(Vec3 world, Vec2 screenSize, Vec3& out) const;
     // Focal length in pixels for a target of the given height.
     float FocalLength(float screenHeight) const;
+    // Focal length in pixels for a target of the given size (minAspect applied).
+    float FocalLength(Vec2 screenSize) const;
 
   protected:
     void Awake() override;

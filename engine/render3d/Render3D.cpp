@@ -168,7 +168,7 @@ void Render3D::Draw(RenderBackend& backend, const Camera& cam) {
     const Quat camRot = cam.transform().rotation();
     const Quat inv = camRot.Inverse();
     const Vec3 camPos = cam.transform().position();
-    const float focal = cam.FocalLength(size.y);
+    const float focal = cam.FocalLength(size);
     const float cx = size.x * 0.5f, cy = size.y * 0.5f;
     const float nearZ = std::max(cam.nearClipPlane, 1e-4f);
     const float farZ = cam.farClipPlane;

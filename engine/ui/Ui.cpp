@@ -322,14 +322,16 @@ const Text::Layout& Text::LayOut(RenderBackend& r, float width, float height, fl
     // text (a dialog popping open) keeps its lines and is not measured again.
     const float wr = px > 0 ? std::round(width / px * 100) / 100 : 0;
     const float hr = px > 0 ? std::round(height / px * 100) / 100 : 0;
-    if (layout_.text == text && layout_.width == wr && layout_.boxH == hr && layout_.bold == bold &&
-        layout_.fit == resizeTextForBestFit && layout_.wrap == wrap) {
+    if (layout_.text == text && layout_.backend == r.serial() && layout_.width == wr &&
+        layout_.boxH == hr && layout_.bold == bold && layout_.fit == resizeTextForBestFit &&
+        layout_.wrap == wrap) {
         layout_.usedPx = layout_.px * px;
         layout_.lineH = layout_.lineH0 * px;
         return layout_;
     }
     layout_ = {};
     layout_.text = text;
+    layout_.backend = r.serial();
     layout_.width = wr;
     layout_.boxH = hr;
     layout_.bold = bold;

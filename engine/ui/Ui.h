@@ -129,6 +129,7 @@ class Text : public Graphic {
     // Lines for a box of `width` × `boxH` font sizes; px and lineH0 are per unit of font size.
     struct Layout {
         std::string text;
+        std::uint64_t backend = 0;  // the serial of the backend that measured it
         float width = -1, boxH = -1;
         bool bold = false, fit = false, wrap = true;
         float px = 1, lineH0 = 1;

@@ -23,6 +23,9 @@ class AdsManager : public engine::Behaviour {
     // Tells the player that no video can be shown now.
     void ShowNotReadyVideoMessage();
     void LoadOpenAd() {}
+    // What the consent form decided.
+    bool isConsent = true;
+    void SetIsConsent(bool consent) { isConsent = consent; }
 
   protected:
     void Awake() override;

@@ -2,6 +2,7 @@
 
 #include "engine/Animator.h"
 #include "engine/World.h"
+#include "engine/render3d/Camera.h"
 #include "engine/ui/Ui.h"
 #include "game/app/UiStyle.h"
 #include "game/profile/DataManager.h"
@@ -33,6 +34,22 @@ Button* Bind(Button* b, std::function<void()> fn, bool press = false) {
     b->clickOnPress = press;
     b->onClick.Add(std::move(fn));
     return b;
+}
+
+// A dim over the whole canvas, whatever the window's shape.
+Image* Dim(World& w, GameObject* parent, const std::string& name, float alpha) {
+    Image* img = MakePanel(w, parent, name, {0.5f, 0.5f}, {0, 0}, {0, 0}, Color{0, 0, 0, alpha}, 0);
+    img->gameObject().GetComponent<RectTransform>()->Stretch();
+    return img;
+}
+
+// Stretches a panel across its parent's width, keeping its height and vertical place.
+void Stretch(Image* img, float y, float height) {
+    auto* rt = img->gameObject().GetComponent<RectTransform>();
+    rt->anchorMin = {0, 0.5f};
+    rt->anchorMax = {1, 0.5f};
+    rt->sizeDelta = {0, height};
+    rt->anchoredPosition.y = y == 0 ? rt->anchoredPosition.y : y;
 }
 
 SceneTween TweenIn(World& w, GameObject* target) {
@@ -107,7 +124,7 @@ void BuildRaceHud(World& w, GameController* gc, GameObject* hud, Lang L) {
         follow->bar = bar;
         follow->handle = handle->gameObject().GetComponent<RectTransform>();
     }
-    Label(w, &map->gameObject(), "GOAL", 14, {1, 0.5f}, {-14, 42}, {60, 16}, kYellow);
+    Label(w, &map->gameObject(), L("ゴール", "GOAL"), 14, {1, 0.5f}, {-14, 42}, {60, 16}, kYellow);
 
     // Speed and stamina gauges.
     Image* gauges =
@@ -125,7 +142,8 @@ void BuildRaceHud(World& w, GameController* gc, GameObject* hud, Lang L) {
 
     // Combo bonus.
     GameObject* combo = Group(w, hud, "ComboBonus");
-    Label(w, combo, "COMBO BONUS", 22, {0.5f, 1}, {0, -140}, {300, 30}, kYellow);
+    Label(w, combo, L("コンボボーナス", "COMBO BONUS"), 22, {0.5f, 1}, {0, -140}, {300, 30},
+          kYellow);
     gc->textComboBonus = Label(w, combo, "0%", 40, {0.5f, 1}, {0, -178}, {300, 50});
     combo->SetActive(false);
 
@@ -140,8 +158,9 @@ void BuildRaceHud(World& w, GameController* gc, GameObject* hud, Lang L) {
     gc->textBad->SetActive(false);
 
     // Ready banner, countdown bar and go.
-    Image* banner = MakePanel(w, hud, "DialogStartText", {0.5f, 0.5f}, {0, 40}, {1280, 120},
+    Image* banner = MakePanel(w, hud, "DialogStartText", {0.5f, 0.5f}, {0, 40}, {0, 120},
                               Color{0, 0, 0, 0.5f}, 0);
+    Stretch(banner, 0, 120);
     banner->raycastTarget = false;
     gc->dialogStartText = &banner->gameObject();
     gc->imageReady = &Label(w, &banner->gameObject(), L("位置について…", "ON YOUR MARKS..."), 56,
@@ -190,8 +209,7 @@ void BuildRaceHud(World& w, GameController* gc, GameObject* hud, Lang L) {
         MakeButton(w, hud, "ButtonPause", "II", {0, 1}, {330, -50}, {70, 70}, false, lbl);
     Bind(pause, [gc] { gc->OnClickPause(); });
     gc->objButtonPause = &pause->gameObject();
-    Image* pausePanel =
-        MakePanel(w, hud, "PausePanel", {0.5f, 0.5f}, {0, 0}, {1400, 800}, Color{0, 0, 0, 0.6f}, 0);
+    Image* pausePanel = Dim(w, hud, "PausePanel", 0.6f);
     Label(w, &pausePanel->gameObject(), L("ポーズ", "PAUSED"), 64, {0.5f, 0.5f}, {0, 90},
           {600, 90});
     Bind(MakeButton(w, &pausePanel->gameObject(), "ButtonRestart", L("再開", "RESUME"),
@@ -204,8 +222,7 @@ void BuildRaceHud(World& w, GameController* gc, GameObject* hud, Lang L) {
 }
 
 void BuildLevelSelect(World& w, GameController* gc, GameObject* canvas, Lang L) {
-    Image* dim = MakePanel(w, canvas, "DialogLevelSelect", {0.5f, 0.5f}, {0, 0}, {1400, 800},
-                           Color{0, 0, 0, 0.45f}, 0);
+    Image* dim = Dim(w, canvas, "DialogLevelSelect", 0.45f);
     gc->dialogLevelSelect = &dim->gameObject();
     Image* box = MakePanel(w, &dim->gameObject(), "LevelPanel", {0.5f, 0.5f}, {0, 10}, {900, 520},
                            kPanel, 26);
@@ -247,8 +264,7 @@ void BuildLevelSelect(World& w, GameController* gc, GameObject* canvas, Lang L) 
 }
 
 void BuildTutorial(World& w, GameController* gc, GameObject* canvas, Lang L) {
-    Image* dim = MakePanel(w, canvas, "DialogTutorial", {0.5f, 0.5f}, {0, 0}, {1400, 800},
-                           Color{0, 0, 0, 0.45f}, 0);
+    Image* dim = Dim(w, canvas, "DialogTutorial", 0.45f);
     gc->dialogTutorial = &dim->gameObject();
     Text* lbl = nullptr;
 
@@ -282,7 +298,7 @@ void BuildTutorial(World& w, GameController* gc, GameObject* canvas, Lang L) {
                             {980, 520}, kPanel, 26);
     help->outlineColor = kPanelEdge;
     help->outlineWidth = 4;
-    MakeText(w, &help->gameObject(), "Title", L("遊びかた", "How to run"), 40, {0.5f, 1}, {0, -54},
+    MakeText(w, &help->gameObject(), "Title", L("遊び方", "How to Play"), 40, {0.5f, 1}, {0, -54},
              {900, 56}, kInk, true);
     MakeText(w, &help->gameObject(), "Body",
              L("左と右のボタンを交互にタップ！\n同じ側を続けて押すと減速するよ。\nスタートの合図に"
@@ -301,14 +317,15 @@ void BuildTutorial(World& w, GameController* gc, GameObject* canvas, Lang L) {
 }
 
 void BuildResult(World& w, GameController* gc, GameObject* result, Lang L) {
-    const char* places[4] = {"1st", "2nd", "3rd", "4th"};
+    const char* places[4] = {L("1位", "1st"), L("2位", "2nd"), L("3位", "3rd"), L("4位", "4th")};
     const Color placeColours[4] = {{1, 0.84f, 0.2f, 1},
                                    {0.85f, 0.88f, 0.92f, 1},
                                    {0.86f, 0.6f, 0.36f, 1},
                                    {0.7f, 0.75f, 0.82f, 1}};
     for (int i = 0; i < 4; ++i) {
+        // Narrow enough that the podium between the rows and the reward panel stays in view.
         Image* row = MakePanel(w, result, "PanelRank" + std::to_string(i + 1), {0, 1},
-                               {250, -150.0f - 74.0f * i}, {420, 64}, Color::White(), 16);
+                               {195, -150.0f - 74.0f * i}, {330, 64}, Color::White(), 16);
         row->raycastTarget = false;
         row->gameObject().AddComponent<CanvasGroup>();
         auto* pr = row->gameObject().AddComponent<PanelRank>();
@@ -320,7 +337,7 @@ void BuildResult(World& w, GameController* gc, GameObject* result, Lang L) {
         MakeText(w, &badge->gameObject(), "Text", places[i], 28, {0.5f, 0.5f}, {0, 0}, {76, 50},
                  kInk, true);
         pr->textTime = MakeText(w, &row->gameObject(), "Time", "0.00", 34, {0.5f, 0.5f}, {10, 0},
-                                {200, 50}, kInk, true);
+                                {150, 50}, kInk, true);
         Text* nr = MakeText(w, &row->gameObject(), "NewRecord", "NEW!", 24, {1, 0.5f}, {-46, 0},
                             {80, 40}, kStrong, true);
         pr->objNewRecord = &nr->gameObject();
@@ -329,27 +346,27 @@ void BuildResult(World& w, GameController* gc, GameObject* result, Lang L) {
     }
 
     Image* reward =
-        MakePanel(w, result, "PanelReward", {1, 1}, {-260, -240}, {440, 300}, kPanel, 24);
+        MakePanel(w, result, "PanelReward", {1, 1}, {-200, -240}, {350, 300}, kPanel, 24);
     reward->outlineColor = kPanelEdge;
     reward->outlineWidth = 4;
     GameObject* rw = &reward->gameObject();
-    MakeText(w, rw, "Title", L("リザルト", "RESULT"), 34, {0.5f, 1}, {0, -36}, {400, 44}, kInk,
+    MakeText(w, rw, "Title", L("リザルト", "RESULT"), 34, {0.5f, 1}, {0, -36}, {330, 44}, kInk,
              true);
-    MakeText(w, rw, "XPLabel", L("トレーニングXP", "Training XP"), 24, {0, 1}, {110, -92},
-             {200, 34}, kInk);
-    gc->textXPEarned = MakeText(w, rw, "XP", "0", 34, {1, 1}, {-100, -92}, {180, 40}, kInk, true);
-    MakeText(w, rw, "CoinLabel", L("コイン", "Coins"), 24, {0, 1}, {110, -142}, {200, 34}, kInk);
+    MakeText(w, rw, "XPLabel", L("トレーニングXP", "Training XP"), 24, {0, 1}, {100, -92},
+             {180, 34}, kInk);
+    gc->textXPEarned = MakeText(w, rw, "XP", "0", 34, {1, 1}, {-80, -92}, {140, 40}, kInk, true);
+    MakeText(w, rw, "CoinLabel", L("コイン", "Coins"), 24, {0, 1}, {100, -142}, {180, 34}, kInk);
     gc->textCoinEarned =
-        MakeText(w, rw, "Coins", "0", 34, {1, 1}, {-100, -142}, {180, 40}, kInk, true);
+        MakeText(w, rw, "Coins", "0", 34, {1, 1}, {-80, -142}, {140, 40}, kInk, true);
     gc->textCoinPlusEarned =
-        MakeText(w, rw, "CoinsPlus", "", 26, {1, 1}, {-100, -180}, {180, 34}, kStrong, true);
+        MakeText(w, rw, "CoinsPlus", "", 26, {1, 1}, {-80, -180}, {140, 34}, kStrong, true);
     gc->objNewRecordBonus =
         &MakeText(w, rw, "NewRecordBonus", L("新記録！ XP×2.2", "New record! XP ×2.2"), 22,
-                  {0.5f, 0}, {0, 62}, {400, 30}, kStrong, true)
+                  {0.5f, 0}, {0, 62}, {330, 30}, kStrong, true)
              ->gameObject();
     gc->objFirstClearBonus =
         &MakeText(w, rw, "FirstClearBonus", L("初クリア！ コイン×4", "First clear! Coins ×4"), 22,
-                  {0.5f, 0}, {0, 30}, {400, 30}, Color{0.1f, 0.55f, 0.2f, 1}, true)
+                  {0.5f, 0}, {0, 30}, {330, 30}, Color{0.1f, 0.55f, 0.2f, 1}, true)
              ->gameObject();
     gc->animPanelReward = TweenIn(w, rw);
 
@@ -369,12 +386,12 @@ void BuildResult(World& w, GameController* gc, GameObject* result, Lang L) {
     gc->imageRetry = &MakeText(w, &retry->gameObject(), "RetryMark", "↻", 34, {0, 0.5f}, {34, 2},
                                {40, 40}, kPaper, true)
                           ->gameObject();
-    gc->imageNextArrow = &MakeText(w, &retry->gameObject(), "NextMark", "NEXT ▶", 18, {0.5f, 1},
-                                   {0, 16}, {200, 24}, kYellow, true)
+    gc->imageNextArrow = &MakeText(w, &retry->gameObject(), "NextMark", L("つぎへ ▶", "NEXT ▶"), 18,
+                                   {0.5f, 1}, {0, 16}, {200, 24}, kYellow, true)
                               ->gameObject();
     gc->animGameEndButtons[2] = TweenIn(w, &retry->gameObject());
     Button* rewardBtn = MakeButton(w, result, "ButtonReward", L("動画でコイン", "Video bonus"),
-                                   {1, 1}, {-260, -450}, {320, 100}, true, lbl);
+                                   {1, 1}, {-200, -450}, {300, 100}, true, lbl);
     Bind(rewardBtn, [gc] { gc->OnClickRewardButton(); });
     // The label sits in the upper half, the coins it brings in the lower half.
     lbl->fontSize = 30;
@@ -434,6 +451,8 @@ void RegisterGameScene(World& world) {
         gc->characterTemplates = stage.characterTemplates;
         gc->arrowTemplate = stage.arrowTemplate;
         gc->applyAppearance = stage.applyAppearance;
+        // A 4:3 or portrait window sees the podium as wide as a 16:9 one, with more sky.
+        if (auto* cam = stage.cameras[1]->GetComponent<Camera>()) cam->minAspect = 16.0f / 9.0f;
 
         GameObject* canvas = MakeCanvas(w, "GameCanvas", 10);
         GameObject* hud = Group(w, canvas, "RacePanel");
@@ -447,8 +466,8 @@ void RegisterGameScene(World& world) {
         GameObject* fx = Group(w, canvas, "Effects");
         auto* confetti = fx->AddComponent<Confetti>();
         gc->particleConfetti.push_back({[confetti] { confetti->Play(); }});
-        auto* veilImage =
-            MakePanel(w, fx, "FlashVeil", {0.5f, 0.5f}, {0, 0}, {1400, 800}, Color{1, 1, 1, 0}, 0);
+        Image* veilImage = Dim(w, fx, "FlashVeil", 0);
+        veilImage->color = Color{1, 1, 1, 0};
         veilImage->raycastTarget = false;
         auto* veil = fx->AddComponent<FlashVeil>();
         veil->veil = veilImage;
