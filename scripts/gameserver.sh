@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
 # Starts, stops or inspects the local game server (127.0.0.1:8780 by default), so that the game
-# started with scripts/play.sh talks to a real server. Its database lives in build/gameserver/.
+# started with scripts/play.sh talks to a real server. Its database and log live in
+# build/gameserver/ (or $ZIPFOOT_GAMESERVER_DATA); `rm -rf build` deletes them.
 #
-#   scripts/gameserver.sh start | stop | status | present USERID COINS DRINKS MESSAGE
+#   scripts/gameserver.sh start [--listen ADDR:PORT] | stop | status | present USERID COINS DRINKS MESSAGE
+#
+# `start` succeeds only when the server it started says it is listening; a server that cannot
+# start ends the script with its own message and exit code 1. `status` exits 3 when none runs.
+# Environment: ZIPFOOT_BUILD_DIR (default build), ZIPFOOT_GAMESERVER_DATA (default
+# $ZIPFOOT_BUILD_DIR/gameserver).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${ZIPFOOT_BUILD_DIR:-$root/build}"
@@ -10,6 +16,8 @@ exe="$build/zipfoot-gameserver"
 data="${ZIPFOOT_GAMESERVER_DATA:-$build/gameserver}"
 pidfile="$data/server.pid"
 settings="$root/config/gameserver.json"
+# shellcheck source=lib/daemon.sh
+. "$root/scripts/lib/daemon.sh"
 
 ensure_built() {
   if [ ! -x "$exe" ]; then
@@ -18,30 +26,23 @@ ensure_built() {
   fi
 }
 
-running() { [ -f "$pidfile" ] && kill -0 "$(cat "$pidfile")" 2>/dev/null; }
-
 case "${1:-}" in
   start)
     ensure_built
     mkdir -p "$data"
-    if running; then echo "already running (pid $(cat "$pidfile"))"; exit 0; fi
-    nohup "$exe" --settings "$settings" --data-dir "$data" "${@:2}" >>"$data/server.log" 2>&1 &
-    echo $! >"$pidfile"
-    for _ in $(seq 50); do
-      if grep -q "listening on" "$data/server.log" 2>/dev/null && running; then
-        tail -n 1 "$data/server.log"; exit 0
-      fi
-      sleep 0.1
-    done
-    echo "the server did not start; see $data/server.log" >&2
-    exit 1
+    daemon_start "game server" "$pidfile" "$data/server.log" \
+      "$exe" --settings "$settings" --data-dir "$data" "${@:2}"
     ;;
   stop)
-    if running; then kill "$(cat "$pidfile")"; echo "stopped"; else echo "not running"; fi
-    rm -f "$pidfile"
+    daemon_stop "$pidfile" zipfoot-gameserver
     ;;
   status)
-    if running; then echo "running (pid $(cat "$pidfile")), data in $data"; else echo "not running"; fi
+    if daemon_running "$pidfile" zipfoot-gameserver; then
+      echo "running (pid $(cat "$pidfile")), data in $data"
+    else
+      echo "not running"
+      exit 3
+    fi
     ;;
   present)
     ensure_built

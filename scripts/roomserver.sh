@@ -18,31 +18,25 @@ ensure_built() {
   fi
 }
 
-running() { [ -f "$pidfile" ] && kill -0 "$(cat "$pidfile")" 2>/dev/null; }
+# shellcheck source=lib/daemon.sh
+. "$root/scripts/lib/daemon.sh"
 
 case "${1:-}" in
   start)
     ensure_built
     mkdir -p "$data"
-    if running; then echo "already running (pid $(cat "$pidfile"))"; exit 0; fi
-    : >"$data/server.log"
-    nohup "$exe" --settings "$settings" "${@:2}" >>"$data/server.log" 2>&1 &
-    echo $! >"$pidfile"
-    for _ in $(seq 50); do
-      if grep -q "listening on" "$data/server.log" 2>/dev/null && running; then
-        grep "listening on" "$data/server.log" | tail -n 1; exit 0
-      fi
-      sleep 0.1
-    done
-    echo "the room server did not start; see $data/server.log" >&2
-    exit 1
+    daemon_start "room server" "$pidfile" "$data/server.log" "$exe" --settings "$settings" "${@:2}"
     ;;
   stop)
-    if running; then kill "$(cat "$pidfile")"; echo "stopped"; else echo "not running"; fi
-    rm -f "$pidfile"
+    daemon_stop "$pidfile" zipfoot-roomserver
     ;;
   status)
-    if running; then echo "running (pid $(cat "$pidfile")), log in $data/server.log"; else echo "not running"; fi
+    if daemon_running "$pidfile" zipfoot-roomserver; then
+      echo "running (pid $(cat "$pidfile")), log in $data/server.log"
+    else
+      echo "not running"
+      exit 3
+    fi
     ;;
   *)
     echo "usage: $0 start [--listen ADDR:PORT] [--max-users N] | stop | status" >&2

@@ -60,6 +60,7 @@ void Usage() {
         "  --offline           no network\n"
         "  --shots DIR         also render off-screen and write pictures of the run into DIR\n"
         "  --clock-offset-minutes M  the device clock runs M minutes ahead of the system's\n"
+        "  --version           the game's version\n"
         "training instead of a race:\n"
         "  --train MINUTES     start a training of that length (30, 60, 180 or 480) from the "
         "title;\n"
@@ -92,6 +93,9 @@ int main(int argc, char** argv) {
         };
         if (k == "--help" || k == "-h") {
             Usage();
+            return 0;
+        } else if (k == "--version") {
+            std::printf("zipfoot-headless %s\n", ZIPFOOT_VERSION);
             return 0;
         } else if (k == "--data-dir") {
             host.dataDir = value();

@@ -22,6 +22,7 @@ void OnSignal(int) {
 
 struct Args {
     HostOptions host;
+    bool checkOnly = false;
     bool headless = false;
     bool fast = false;
     bool mute = false;
@@ -47,7 +48,8 @@ void Usage() {
         "  --clock-shift-days N move the device clock by N days (trying the daily bonus)\n"
         "  --seed N             seed of the random source (default: drawn from the OS, logged)\n"
         "  --write-sounds DIR   write every synthesised effect and music loop as WAV files, then "
-        "quit\n");
+        "quit\n"
+        "  --version            the game's version\n");
 }
 
 bool Parse(int argc, char** argv, Args& a) {
@@ -65,6 +67,11 @@ bool Parse(int argc, char** argv, Args& a) {
         if (k == "--help" || k == "-h") {
             Usage();
             std::exit(0);
+        } else if (k == "--version") {
+            std::printf("zipfoot %s\n", ZIPFOOT_VERSION);
+            std::exit(0);
+        } else if (k == "--check-options") {
+            a.checkOnly = true;  // scripts ask before they start anything
         } else if (k == "--data-dir") {
             if (!next(a.host.dataDir)) return false;
         } else if (k == "--settings") {
@@ -122,6 +129,7 @@ bool TakeScreenshot(engine::World& world, const std::string& path) {
 int main(int argc, char** argv) {
     Args args;
     if (!Parse(argc, argv, args)) return 2;
+    if (args.checkOnly) return 0;
     if (!args.writeSounds.empty()) {
         engine::audio::ClipExport out = ExportGameSounds(args.writeSounds);
         for (auto& f : out.files) std::printf("%s\n", f.string().c_str());
