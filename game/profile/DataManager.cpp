@@ -13,6 +13,7 @@
 #include "game/app/AppManager.h"
 #include "game/profile/ProfileCodec.h"
 #include "game/profile/ProfileTable.h"
+#include "game/profile/StoredProfile.h"
 #include "game/server/WebRequestManager.h"
 
 using namespace profile;
@@ -59,17 +60,46 @@ int DataManager::LanguageByStoreOrSystem() const {
 }
 
 void DataManager::LoadData() {
-    if (Plain().GetInt(KeyDataSaved, 0) == 0)
-        LoadNewProfile();
-    else
-        LoadExistingProfile();
+    // Both stores decide (game/profile/StoredProfile.h): a lost marker never resets a profile.
+    switch (FindStoredProfile(Plain(), Secure())) {
+        case StoredProfile::None:
+            LoadNewProfile();
+            break;
+        case StoredProfile::Saved:
+            LoadExistingProfile();
+            break;
+        case StoredProfile::MarkerLost:
+            LoadExistingProfile();
+            SaveNonCryptoData();
+            Plain().SetInt(KeyDataSaved, 1);
+            Plain().Save();
+            world().log().Warn(
+                "profile: settings.db had lost the profile's marker; profile.db holds the profile "
+                "and it is kept (" +
+                RecoveredProfileSummary(*this) +
+                "); sound settings and play counts start from their defaults");
+            break;
+        case StoredProfile::FirstRunCutShort:
+            world().log().Warn(
+                "profile: profile.db holds no profile although settings.db says one was saved; "
+                "writing a new profile (sound settings and play counts kept)");
+            LoadNewProfile(true);
+            break;
+    }
 }
 
-void DataManager::LoadNewProfile() {
+void DataManager::LoadNewProfile(bool keepPlainValues) {
     Log("New Data");
     flagCheat = false;
     SelectedLanguage = LanguageByStoreOrSystem();
-    seOff = bgmOff = playCount = showInterstitialCount = 0;
+    if (keepPlainValues) {
+        seOff = Plain().GetInt(KeySEOff, 0);
+        bgmOff = Plain().GetInt(KeyBGMOff, 0);
+        playCount = Plain().GetInt(KeyPlayCount, 0);
+        showInterstitialCount = Plain().GetInt(KeyInterstitialCount, 0);
+    } else {
+        seOff = bgmOff = playCount = showInterstitialCount = 0;
+    }
     UserID.clear();
     userPW.clear();
     adsFree = adsRewardFree = 0;
@@ -126,6 +156,12 @@ void DataManager::ReadValue(const profile::ProfileEntry& e) {
             } else if constexpr (std::is_same_v<T, float>) {
                 this->*field = store.GetFloat(e.key, 0.0f);
             } else {
+                // A list only its own rule writes is missing until then, and its default is the
+                // full list.
+                if (e.listValid && !e.inFullSave && !store.HasKey(e.key)) {
+                    this->*field = e.listFallback;
+                    return;
+                }
                 std::string v = store.GetString(e.key, "");
                 if (e.listValid && !e.listValid(v)) {
                     // A missing or damaged list would leave the game unplayable (no character,
@@ -206,8 +242,8 @@ void DataManager::LoadExistingProfile() {
 // ---------------------------------------------------------------- saving
 
 void DataManager::SaveDataAll() {
-    Plain().SetInt(KeyDataSaved, 1);
-    SaveNonCryptoData();
+    // The marker goes last, once the sealed values are committed: a kill in between leaves sealed
+    // values without a marker, which the next load takes as the existing profile it is.
     for (const profile::ProfileEntry& e : profile::ProfileTable())
         if (e.inFullSave && e.store == profile::Store::Secure) WriteValue(e);
     datetimeLastLaunch = NowLocal();
@@ -215,6 +251,8 @@ void DataManager::SaveDataAll() {
         KeyLastLaunchDatetime,
         std::to_string(EncodeLocalBinary(world().clock().LocalToUtc(datetimeLastLaunch))));
     Secure().Save();
+    Plain().SetInt(KeyDataSaved, 1);
+    SaveNonCryptoData();
 }
 
 void DataManager::SaveNonCryptoData() {

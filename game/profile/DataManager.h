@@ -301,7 +301,8 @@ class DataManager : public engine::Behaviour {
   private:
     engine::Prefs& Plain() const;
     engine::Prefs& Secure() const;
-    void LoadNewProfile();
+    // keepPlainValues: the plain store's settings and counters stay as stored.
+    void LoadNewProfile(bool keepPlainValues = false);
     void LoadExistingProfile();
     int LanguageByStoreOrSystem() const;
     engine::Prefs& StoreOf(profile::Store store) const;
