@@ -7,8 +7,8 @@
 #include "engine/Audio.h"
 #include "engine/Device.h"
 #include "engine/Http.h"
-#include "engine/Notifications.h"
 #include "engine/Network.h"
+#include "engine/Notifications.h"
 #include "engine/Prefs.h"
 #include "engine/World.h"
 #include "engine/audio/AudioFactory.h"
@@ -57,6 +57,7 @@ bool SetUpGameWorld(engine::World& world, const HostOptions& options, GameSettin
                     std::string& error) {
     if (!options.settingsPath.empty() && !settings.LoadFile(options.settingsPath, error))
         return false;
+    if (!options.roomServer.empty()) settings.roomServer = options.roomServer;
     std::string dir = !options.dataDir.empty()    ? options.dataDir
                       : !settings.dataDir.empty() ? settings.dataDir
                                                   : DefaultDataDir();

@@ -17,6 +17,7 @@ struct HostOptions {
     bool audio = true;
     bool network = true;
     std::optional<std::uint64_t> seed;  // the random source's seed; none: drawn from the OS
+    std::string roomServer;             // "HOST:PORT" over the settings' room server; empty: theirs
 };
 
 // A --seed value: a whole decimal number; none for anything else.

@@ -16,6 +16,7 @@
 #include "engine/sdl/SdlPlatform.h"
 #include "engine/sdl/SdlRenderBackend.h"
 #include "game/app/HeadlessPlayer.h"
+#include "game/online/HeadlessOnlinePlayer.h"
 
 namespace {
 
@@ -55,6 +56,8 @@ void Usage() {
         "  --tps X             taps per second (default 12)\n"
         "  --first-touch S     first tap S seconds after the start signal; negative: before it\n"
         "  --offline           no network\n"
+        "  --online            race online: lobby, random matchmaking, the room's race\n"
+        "  --room-server H:P   the room server to meet at (default: the settings' roomServer)\n"
         "  --shots DIR         also render off-screen and write pictures of the run into DIR\n");
 }
 
@@ -65,6 +68,8 @@ int main(int argc, char** argv) {
     HeadlessPlayerOptions po;
     std::uint64_t seed = 1;
     bool offline = false;
+    bool online = false;
+    std::string roomServer;
     std::string shots;
     for (int i = 1; i < argc; ++i) {
         std::string k = argv[i];
@@ -101,6 +106,10 @@ int main(int argc, char** argv) {
             shots = value();
         } else if (k == "--offline") {
             offline = true;
+        } else if (k == "--online") {
+            online = true;
+        } else if (k == "--room-server") {
+            roomServer = value();
         } else {
             std::fprintf(stderr, "zipfoot-headless: unknown option %s (see --help)\n", k.c_str());
             return 2;
@@ -113,6 +122,11 @@ int main(int argc, char** argv) {
     host.audio = false;
     host.network = !offline;
     host.seed = seed;
+    host.roomServer = roomServer;
+    if (online && offline) {
+        std::fprintf(stderr, "zipfoot-headless: --online and --offline exclude each other\n");
+        return 2;
+    }
     engine::World world;
     world.log().SetSink([](std::string_view) {});  // stdout carries only the event lines
     GameSettings settings;
@@ -140,6 +154,19 @@ int main(int argc, char** argv) {
         po.lingerSeconds = 9;
     }
     world.LoadScene("Base");
+    if (online) {
+        HeadlessOnlineOptions oo;
+        oo.tapsPerSecond = po.tapsPerSecond;
+        oo.firstTouchDelay = std::max(0.0f, po.firstTouchDelay);
+        HeadlessOnlinePlayer player(world, oo, [](const std::string& line) {
+            std::printf("%s\n", line.c_str());
+            std::fflush(stdout);
+        });
+        int rc = player.Run([c](double s) { c->Advance(s); }, error);
+        SaveStores(world);
+        if (rc != 0) std::fprintf(stderr, "zipfoot-headless: %s\n", error.c_str());
+        return rc;
+    }
     HeadlessPlayer player(world, po, [](const std::string& line) {
         std::printf("%s\n", line.c_str());
         std::fflush(stdout);
