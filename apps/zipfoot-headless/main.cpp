@@ -58,6 +58,8 @@ void Usage() {
         "  --offline           no network\n"
         "  --online            race online: lobby, random matchmaking, the room's race\n"
         "  --room-server H:P   the room server to meet at (default: the settings' roomServer)\n"
+        "  --match-at MS       with --online: ask for a room no sooner than this wall-clock time\n"
+        "                      (milliseconds since 1970), so that players started together meet\n"
         "  --shots DIR         also render off-screen and write pictures of the run into DIR\n");
 }
 
@@ -70,6 +72,7 @@ int main(int argc, char** argv) {
     bool offline = false;
     bool online = false;
     std::string roomServer;
+    long long matchAtMs = 0;
     std::string shots;
     for (int i = 1; i < argc; ++i) {
         std::string k = argv[i];
@@ -110,6 +113,8 @@ int main(int argc, char** argv) {
             online = true;
         } else if (k == "--room-server") {
             roomServer = value();
+        } else if (k == "--match-at") {
+            matchAtMs = std::atoll(value());
         } else {
             std::fprintf(stderr, "zipfoot-headless: unknown option %s (see --help)\n", k.c_str());
             return 2;
@@ -158,6 +163,7 @@ int main(int argc, char** argv) {
         HeadlessOnlineOptions oo;
         oo.tapsPerSecond = po.tapsPerSecond;
         oo.firstTouchDelay = std::max(0.0f, po.firstTouchDelay);
+        oo.matchAtMs = matchAtMs;
         HeadlessOnlinePlayer player(world, oo, [](const std::string& line) {
             std::printf("%s\n", line.c_str());
             std::fflush(stdout);

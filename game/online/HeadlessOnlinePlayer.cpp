@@ -85,6 +85,9 @@ int HeadlessOnlinePlayer::Run(const std::function<void(double)>& advanceClock, s
                 error = "could not reach the room server at " + world_.network().serverAddress();
                 return 6;
             }
+            const auto sinceEpoch = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::system_clock::now().time_since_epoch());
+            if (sinceEpoch.count() < o_.matchAtMs) continue;
             if (!matchingTapped && lc->buttonRandomMatching &&
                 lc->buttonRandomMatching->IsInteractable() &&
                 world_.ui().Tap(&lc->buttonRandomMatching->gameObject()))

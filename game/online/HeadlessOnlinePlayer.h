@@ -18,6 +18,9 @@ struct HeadlessOnlineOptions {
     // Stay in the room this long after the result, so that the others see every runner's
     // corrected place before this game leaves.
     double lingerSeconds = 5;
+    // Wall-clock time (milliseconds since 1970) before which the lobby's matching is not tapped,
+    // so that players started together also ask to meet together; 0: at once.
+    long long matchAtMs = 0;
 };
 
 class HeadlessOnlinePlayer {
