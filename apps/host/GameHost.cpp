@@ -1,10 +1,13 @@
 #include "apps/host/GameHost.h"
 
+#include "engine/DateTime.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <random>
 
 #include "engine/Audio.h"
+#include "engine/DateTime.h"
 #include "engine/Device.h"
 #include "engine/Http.h"
 #include "engine/Network.h"
@@ -26,6 +29,34 @@ std::optional<std::uint64_t> ParseSeed(const std::string& text) {
     const unsigned long long v = std::strtoull(text.c_str(), &end, 10);
     if (errno == ERANGE || *end != '\0') return std::nullopt;
     return static_cast<std::uint64_t>(v);
+}
+
+std::vector<std::filesystem::path> SettingsCandidates(const std::filesystem::path& exeDir,
+                                                      const char* xdgDataDirs) {
+    std::vector<std::filesystem::path> out;
+    out.push_back(exeDir / "config" / "settings.json");
+    out.push_back(exeDir.parent_path() / "share" / "zipfoot" / "settings.json");
+    std::string dirs = xdgDataDirs && *xdgDataDirs ? xdgDataDirs : "/usr/local/share:/usr/share";
+    for (std::size_t at = 0; at <= dirs.size();) {
+        std::size_t end = dirs.find(':', at);
+        if (end == std::string::npos) end = dirs.size();
+        const std::string dir = dirs.substr(at, end - at);
+        // Only absolute folders count, so a stray relative entry cannot point into the
+        // current folder.
+        if (!dir.empty() && dir.front() == '/')
+            out.push_back(std::filesystem::path(dir) / "zipfoot" / "settings.json");
+        at = end + 1;
+    }
+    return out;
+}
+
+std::optional<std::filesystem::path> FindSettingsFile() {
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    const std::filesystem::path exeDir = ec ? std::filesystem::current_path(ec) : exe.parent_path();
+    for (const auto& candidate : SettingsCandidates(exeDir, std::getenv("XDG_DATA_DIRS")))
+        if (std::filesystem::is_regular_file(candidate, ec)) return candidate;
+    return std::nullopt;
 }
 
 std::string DefaultDataDir() {
@@ -55,8 +86,18 @@ std::uint64_t EntropySeed() {
 
 bool SetUpGameWorld(engine::World& world, const HostOptions& options, GameSettings& settings,
                     std::string& error) {
-    if (!options.settingsPath.empty() && !settings.LoadFile(options.settingsPath, error))
-        return false;
+    engine::Logger& hostLog = world.log();
+    if (!options.settingsPath.empty()) {
+        if (!settings.LoadFile(options.settingsPath, error)) return false;
+        HostLog(hostLog, "settings: " + options.settingsPath + " (--settings)");
+    } else if (const auto found = FindSettingsFile()) {
+        if (!settings.LoadFile(found->string(), error)) return false;
+        HostLog(hostLog, "settings: " + found->string());
+    } else {
+        HostLog(hostLog,
+                "settings: no settings file found; built-in defaults (servers on 127.0.0.1, no "
+                "request check texts, so the game server refuses requests; see --settings)");
+    }
     if (!options.roomServer.empty()) settings.roomServer = options.roomServer;
     std::string dir = !options.dataDir.empty()    ? options.dataDir
                       : !settings.dataDir.empty() ? settings.dataDir
@@ -65,7 +106,12 @@ bool SetUpGameWorld(engine::World& world, const HostOptions& options, GameSettin
     auto sink = [log](const std::string& line) { HostLog(*log, "prefs: " + line); };
     world.SetPrefs(engine::OpenSqlitePrefs(dir + "/settings.db", sink),
                    engine::OpenEncryptedPrefs(dir + "/profile.db", dir + "/profile.key", sink));
-    world.SetClock(std::make_unique<engine::SystemClock>());
+    if (options.clockShiftDays != 0) {
+        world.SetClock(std::make_unique<engine::ShiftedClock>(
+            static_cast<std::int64_t>(options.clockShiftDays * engine::kTicksPerDay)));
+    } else {
+        world.SetClock(std::make_unique<engine::SystemClock>());
+    }
     world.SetDevice(std::make_unique<engine::DesktopDeviceInfo>());
     world.SetHttp(options.network ? engine::MakeCurlHttpClient() : engine::MakeOfflineHttpClient());
     world.SetNetwork(options.network ? engine::MakeEnetRoomClient()

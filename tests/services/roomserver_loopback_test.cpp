@@ -31,8 +31,8 @@ class RoomLoopback : public ::testing::Test {
     }
 
     Player& Add(const std::string& version = "1.1") {
-        players.push_back(std::make_unique<Player>(server.NewClient(),
-                                                   "P" + std::to_string(players.size() + 1)));
+        players.push_back(
+            std::make_unique<Player>(server.NewClient(), "P" + std::to_string(players.size() + 1)));
         Player& p = *players.back();
         p.client->Connect({}, version);
         Pump();
@@ -246,6 +246,33 @@ TEST_F(RoomLoopback, MalformedPacketsAreCountedAndRepeatOffendersRemoved) {
               static_cast<std::uint64_t>(server.server().settings().strikeLimit));
     EXPECT_EQ(a.client->state(), NetState::Disconnected);
     EXPECT_EQ(server.server().roomCount(), 0);
+}
+
+TEST_F(RoomLoopback, PlayersOnlineCountsEveryConnectedPlayerAndIsReportedToTheLobby) {
+    Player& a = Add();
+    EXPECT_EQ(a.client->playersOnline(), 1);
+    Player& b = Add();
+    Match(b);
+    Add();
+    EXPECT_EQ(a.client->playersOnline(), 1);  // until the next report
+    now += server.server().settings().onlineReportSec;
+    server.Tick();
+    Pump();
+    EXPECT_EQ(a.client->playersOnline(), 3);  // those in rooms count too
+}
+
+TEST_F(RoomLoopback, DisconnectEndsAtOnceAndTheNextConnectWorks) {
+    Player& a = Add();
+    Match(a);
+    a.client->Disconnect();
+    EXPECT_FALSE(a.client->connected());
+    EXPECT_EQ(server.server().sessionCount(), 0);  // the goodbye arrived
+    Pump(1);
+    EXPECT_EQ(a.lostCause, NetCause::ClientDisconnect);
+    EXPECT_EQ(a.client->state(), NetState::Disconnected);
+    ASSERT_TRUE(a.client->Connect({}, "1.1"));
+    Pump();
+    EXPECT_EQ(a.client->state(), NetState::ConnectedToMaster);
 }
 
 TEST_F(RoomLoopback, SilentPeersAreRemovedAfterTheHelloTimeout) {
