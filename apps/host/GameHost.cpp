@@ -1,10 +1,13 @@
 #include "apps/host/GameHost.h"
 
+#include "engine/DateTime.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <random>
 
 #include "engine/Audio.h"
+#include "engine/DateTime.h"
 #include "engine/Device.h"
 #include "engine/Http.h"
 #include "engine/Network.h"
@@ -102,7 +105,12 @@ bool SetUpGameWorld(engine::World& world, const HostOptions& options, GameSettin
     auto sink = [log](const std::string& line) { HostLog(*log, "prefs: " + line); };
     world.SetPrefs(engine::OpenSqlitePrefs(dir + "/settings.db", sink),
                    engine::OpenEncryptedPrefs(dir + "/profile.db", dir + "/profile.key", sink));
-    world.SetClock(std::make_unique<engine::SystemClock>());
+    if (options.clockShiftDays != 0) {
+        world.SetClock(std::make_unique<engine::ShiftedClock>(
+            static_cast<std::int64_t>(options.clockShiftDays * engine::kTicksPerDay)));
+    } else {
+        world.SetClock(std::make_unique<engine::SystemClock>());
+    }
     world.SetDevice(std::make_unique<engine::DesktopDeviceInfo>());
     world.SetHttp(options.network ? engine::MakeCurlHttpClient() : engine::MakeOfflineHttpClient());
     world.SetNetwork(options.network ? engine::MakeEnetRoomClient()
