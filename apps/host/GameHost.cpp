@@ -16,8 +16,7 @@
 #include "engine/World.h"
 #include "engine/audio/AudioFactory.h"
 #include "engine/http/CurlHttpClient.h"
-#include "engine/prefs/EncryptedPrefs.h"
-#include "engine/prefs/SqlitePrefs.h"
+#include "engine/prefs/ProfileStores.h"
 #include "game/GameScenes.h"
 
 std::optional<std::uint64_t> ParseSeed(const std::string& text) {
@@ -102,9 +101,8 @@ bool SetUpGameWorld(engine::World& world, const HostOptions& options, GameSettin
                       : !settings.dataDir.empty() ? settings.dataDir
                                                   : DefaultDataDir();
     engine::Logger* log = &world.log();
-    auto sink = [log](const std::string& line) { HostLog(*log, "prefs: " + line); };
-    world.SetPrefs(engine::OpenSqlitePrefs(dir + "/settings.db", sink),
-                   engine::OpenEncryptedPrefs(dir + "/profile.db", dir + "/profile.key", sink));
+    // Storage trouble is worth seeing even when the game's own log is off.
+    engine::OpenProfileStores(world, dir, [log](const std::string& line) { log->Warn(line); });
     if (options.clockShiftDays != 0) {
         world.SetClock(std::make_unique<engine::ShiftedClock>(
             static_cast<std::int64_t>(options.clockShiftDays * engine::kTicksPerDay)));
