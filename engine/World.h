@@ -90,6 +90,12 @@ class World {
     // ---- scenes
     void RegisterScene(std::string name, SceneBuilder builder);
     bool HasScene(std::string_view name) const { return builders_.count(std::string(name)) > 0; }
+    // Every registered scene's name, in name order.
+    std::vector<std::string> SceneNames() const {
+        std::vector<std::string> names;
+        for (const auto& [name, builder] : builders_) names.push_back(name);
+        return names;
+    }
     // Loads happen between frames, at the start of the next one.
     void LoadScene(std::string_view name, LoadSceneMode mode = LoadSceneMode::Single);
     void UnloadScene(Scene* scene);

@@ -59,10 +59,11 @@ ParameterPanelScript* ParameterPanelScript::Build(World& w, GameObject* parent, 
     const float barW = size.x - nameW - numW - 36;
     for (int i = 0; i < 4; ++i) {
         const float y = size.y * 0.5f - rowH * (static_cast<float>(i) + 0.5f);
-        ui_style::MakeText(w, root, std::string("ParamName") + std::to_string(i),
-                           jp ? kJP[i] : kEN[i], 24, {0.5f, 0.5f},
-                           {-size.x * 0.5f + 12 + nameW * 0.5f, y}, {nameW, rowH}, ui_style::kInk,
-                           true)
+        ui_style::FitOneLine(ui_style::MakeText(w, root,
+                                                std::string("ParamName") + std::to_string(i),
+                                                jp ? kJP[i] : kEN[i], 24, {0.5f, 0.5f},
+                                                {-size.x * 0.5f + 12 + nameW * 0.5f, y},
+                                                {nameW, rowH}, ui_style::kInk, true))
             ->alignment = TextAlign::MiddleLeft;
         Image* track = ui_style::MakePanel(w, root, "ParamTrack" + std::to_string(i), {0.5f, 0.5f},
                                            {-size.x * 0.5f + 12 + nameW + barW * 0.5f, y},
