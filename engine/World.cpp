@@ -5,6 +5,7 @@
 #include "engine/Audio.h"
 #include "engine/Device.h"
 #include "engine/Http.h"
+#include "engine/Notifications.h"
 #include "engine/NetView.h"
 #include "engine/Network.h"
 #include "engine/Prefs.h"
@@ -22,6 +23,7 @@ World::World()
       http_(MakeOfflineHttpClient()),
       clock_(std::make_unique<SystemClock>()),
       device_(std::make_unique<DesktopDeviceInfo>()),
+      notifications_(std::make_unique<NullNotifications>()),
       renderer_(std::make_unique<Renderer>(*this)) {
     dontDestroy_->loaded_ = true;
     SetNetwork(MakeOfflineRoomClient());
@@ -75,6 +77,9 @@ void World::SetDevice(std::unique_ptr<DeviceInfo> d) {
 }
 void World::SetRenderer(std::unique_ptr<RenderBackend> r) {
     render_ = std::move(r);
+}
+void World::SetNotifications(std::unique_ptr<LocalNotifications> n) {
+    notifications_ = n ? std::move(n) : std::make_unique<NullNotifications>();
 }
 
 // ---- objects
@@ -568,6 +573,7 @@ void World::RunFrame(double realDeltaSeconds) {
     input_.BeginFrame();
     ui_->ProcessInput();
     if (http_) http_->Poll();
+    notifications_->Poll();
     net_->Poll(time_.unscaledTime);
 
     int steps = 0;

@@ -33,6 +33,7 @@ class Prefs;
 class DeviceClock;
 class DeviceInfo;
 class RenderBackend;
+class LocalNotifications;
 class UiSystem;
 class Renderer;
 class RoomClient;
@@ -128,6 +129,7 @@ class World {
     void SetClock(std::unique_ptr<DeviceClock> c);
     void SetDevice(std::unique_ptr<DeviceInfo> d);
     void SetRenderer(std::unique_ptr<RenderBackend> r);
+    void SetNotifications(std::unique_ptr<LocalNotifications> n);
     // The room service client; polled every frame next to HTTP, it loads the room's scene through
     // LoadScene. NetObjects builds its networked objects in this World.
     void SetNetwork(std::unique_ptr<RoomClient> n);
@@ -140,6 +142,7 @@ class World {
     DeviceClock& clock() { return *clock_; }
     DeviceInfo& device() { return *device_; }
     RenderBackend* renderBackend() { return render_.get(); }
+    LocalNotifications& notifications() { return *notifications_; }
 
     // Internal hooks used by GameObject and Behaviour.
     void OnComponentAttached(Behaviour* b);
@@ -218,6 +221,7 @@ class World {
     std::unique_ptr<DeviceClock> clock_;
     std::unique_ptr<DeviceInfo> device_;
     std::unique_ptr<RenderBackend> render_;
+    std::unique_ptr<LocalNotifications> notifications_;
     std::unique_ptr<Renderer> renderer_;
 };
 

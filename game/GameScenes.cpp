@@ -6,11 +6,13 @@
 #include "game/race/GameScene.h"
 #include "game/screens/SettingsController.h"
 #include "game/screens/TitleScene.h"
+#include "game/training/TrainingController.h"
 
 void RegisterGameScenes(engine::World& w, const GameSettings& settings) {
     RegisterBaseScene(w, settings);
     RegisterTitleScene(w);
     RegisterGameScene(w);
+    RegisterTrainingScene(w);
     RegisterSelectScene(w);
     RegisterSettingsScene(w, settings.storeUrl);
 }

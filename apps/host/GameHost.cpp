@@ -7,6 +7,7 @@
 #include "engine/Audio.h"
 #include "engine/Device.h"
 #include "engine/Http.h"
+#include "engine/Notifications.h"
 #include "engine/Network.h"
 #include "engine/Prefs.h"
 #include "engine/World.h"
@@ -73,6 +74,10 @@ bool SetUpGameWorld(engine::World& world, const HostOptions& options, GameSettin
     const std::uint64_t seed = options.seed ? *options.seed : EntropySeed();
     world.random().Seed(seed);
     HostLog(*log, "random seed: " + std::to_string(seed));
+    engine::World* wp = &world;
+    world.SetNotifications(engine::MakeStoredNotifications(
+        dir + "/notifications.json", [wp] { return wp->clock().UtcNowTicks(); },
+        engine::MakeDesktopNotifier([log](const std::string& line) { HostLog(*log, line); })));
     RegisterGameScenes(world, settings);
     return true;
 }

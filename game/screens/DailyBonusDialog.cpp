@@ -3,6 +3,7 @@
 #include "engine/Animator.h"
 #include "engine/World.h"
 #include "engine/ui/Ui.h"
+#include "game/app/DialogPopup.h"
 #include "game/app/DialogScript.h"
 #include "game/app/UiStyle.h"
 #include "game/profile/DataManager.h"
@@ -23,37 +24,6 @@ const char* RewardName(int type, bool jp) {
         default:
             return jp ? "GOサポート" : "Go support";
     }
-}
-
-// The panel's open and close: it pops in with its background and fades out again.
-void BindOpenClose(World& w, DialogScript* dlg, GameObject* root, CanvasGroup* group,
-                   GameObject* box) {
-    root->SetActive(false);
-    dlg->DialogOpenEvent.Add([&w, root, group, box] {
-        root->SetActive(true);
-        group->alpha = 0;
-        group->interactable = false;
-        box->transform().localScale = {0.6f, 0.6f, 1};
-        w.tweens()
-            .Value(0, 1, 0.35f,
-                   [group, box](float v) {
-                       group->alpha = std::min(1.0f, v * 1.5f);
-                       const float s = 0.6f + 0.4f * v;
-                       box->transform().localScale = {s, s, 1};
-                   })
-            .SetEase(Ease::OutBack)
-            .SetRealtime()
-            .SetOwner(root->lifeToken())
-            .OnComplete([group] { group->interactable = true; });
-    });
-    dlg->DialogCloseEvent.Add([&w, root, group] {
-        group->interactable = false;
-        w.tweens()
-            .Value(1, 0, 0.25f, [group](float v) { group->alpha = v; })
-            .SetRealtime()
-            .SetOwner(root->lifeToken())
-            .OnComplete([root] { root->SetActive(false); });
-    });
 }
 
 }  // namespace
@@ -117,6 +87,6 @@ DailyBonusController* BuildDailyBonusDialog(World& w, GameObject* canvas) {
                                {0.5f, 0}, {0, 50}, {300, 64}, true, label);
     label->fontSize = 30;
     close->onClick.Add([bonus] { bonus->HideDailyBonusDialog(); });
-    BindOpenClose(w, dialog, root, group, b);
+    BindDialogPopup(w, dialog, root, group, b);
     return bonus;
 }

@@ -13,6 +13,7 @@
 #include "game/screens/DailyBonusController.h"
 #include "game/screens/PanelAnimation.h"
 #include "game/screens/PopAnimation.h"
+#include "game/training/TrainingAI.h"
 
 bool TitleController::flagTitleLogoAnim = false;
 std::weak_ptr<const void> TitleController::logoFlagRun_;
@@ -141,6 +142,8 @@ void TitleController::CreateRunner() {
         anim->Play("idle");
     }
     if (applyAppearance) applyAppearance(runner, playerSelectNum);
+    // Only for the level-up celebration; the showcase runner never trains.
+    trainingAI = runner->AddComponent<TrainingAI>();
 }
 
 void TitleController::PlaceRunnerAtStage() {

@@ -10,6 +10,7 @@
 #include "game/screens/TitleController.h"
 #include "game/screens/TitleHub.h"
 #include "game/server/RankingDialogController.h"
+#include "game/training/LevelUpController.h"
 
 using namespace engine;
 
@@ -68,6 +69,10 @@ void RegisterTitleScene(World& world) {
         BuildStage(w, tc);
         BuildTitleHub(w, canvas, tc);
         tc->dailyBonusDialog = BuildDailyBonusDialog(w, canvas);
+        GameObject* all = canvas->FindChild("PanelTitleAll");
+        LevelUpController* levelUp =
+            BuildLevelUpDialog(w, canvas, all ? all : canvas, {1, 0}, {-400, 56});
+        levelUp->onLevelUp = [tc] { tc->PlayLevelUpAnim(); };
         tc->characterTemplate = [&w](int model) {
             return &RunnerFigure::Create(w, model, "Character" + std::to_string(model))
                         ->gameObject();
