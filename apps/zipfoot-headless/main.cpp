@@ -1,5 +1,6 @@
-// The headless player: runs the real game without a display, through the title into a race
-// with a built-in tapper, and prints one JSON line per event. Exits 0 after the result.
+// The headless player: runs the real game without a display, through the title into a race with a
+// built-in tapper (or, with --train, through a training and the status-up dialog), and prints one
+// JSON line per event. Exits 0 after the result.
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include "engine/sdl/SdlPlatform.h"
 #include "engine/sdl/SdlRenderBackend.h"
 #include "game/app/HeadlessPlayer.h"
+#include "game/training/HeadlessTraining.h"
 
 namespace {
 
@@ -55,7 +57,16 @@ void Usage() {
         "  --tps X             taps per second (default 12)\n"
         "  --first-touch S     first tap S seconds after the start signal; negative: before it\n"
         "  --offline           no network\n"
-        "  --shots DIR         also render off-screen and write pictures of the run into DIR\n");
+        "  --shots DIR         also render off-screen and write pictures of the run into DIR\n"
+        "  --clock-offset-minutes M  the device clock runs M minutes ahead of the system's\n"
+        "training instead of a race:\n"
+        "  --train MINUTES     start a training of that length (30, 60, 180 or 480) from the "
+        "title;\n"
+        "                      a training already running is collected instead\n"
+        "  --skip-minutes M    then let the clock jump M minutes and collect the XP\n"
+        "  --stat NAME         spend the XP on MaxSpeed, Accele, Brake or HP (default MaxSpeed;\n"
+        "                      none: keep it)\n"
+        "  --stop-after-start  quit right after starting (the training runs on while closed)\n");
 }
 
 }  // namespace
@@ -66,6 +77,9 @@ int main(int argc, char** argv) {
     std::uint64_t seed = 1;
     bool offline = false;
     std::string shots;
+    bool training = false;
+    HeadlessTrainingOptions to;
+    double clockOffsetMinutes = 0;
     for (int i = 1; i < argc; ++i) {
         std::string k = argv[i];
         auto value = [&]() -> const char* {
@@ -101,6 +115,26 @@ int main(int argc, char** argv) {
             shots = value();
         } else if (k == "--offline") {
             offline = true;
+        } else if (k == "--clock-offset-minutes") {
+            clockOffsetMinutes = std::atof(value());
+        } else if (k == "--train") {
+            training = true;
+            to.minutes = std::atoi(value());
+        } else if (k == "--skip-minutes") {
+            to.skipMinutes = std::atof(value());
+        } else if (k == "--stop-after-start") {
+            to.stopAfterStart = true;
+        } else if (k == "--stat") {
+            const std::string v = value();
+            const char* names[4] = {"MaxSpeed", "Accele", "Brake", "HP"};
+            to.statistic = v == "none" ? -1 : -2;
+            for (int n = 0; n < 4; ++n)
+                if (v == names[n]) to.statistic = n;
+            if (to.statistic == -2) {
+                std::fprintf(stderr,
+                             "zipfoot-headless: --stat is MaxSpeed, Accele, Brake, HP or none\n");
+                return 2;
+            }
         } else {
             std::fprintf(stderr, "zipfoot-headless: unknown option %s (see --help)\n", k.c_str());
             return 2;
@@ -123,6 +157,7 @@ int main(int argc, char** argv) {
     }
     // A clock that moves with the stepped frames, so the game sees time pass as it plays.
     auto clock = std::make_unique<engine::FakeClock>(engine::SystemClock().UtcNowTicks(), "");
+    clock->Advance(clockOffsetMinutes * 60);
     engine::FakeClock* c = clock.get();
     world.SetClock(std::move(clock));
     world.SetHttp(std::make_unique<LoggingHttp>(offline ? engine::MakeOfflineHttpClient()
@@ -157,7 +192,18 @@ int main(int argc, char** argv) {
             if (world.renderBackend() && world.renderBackend()->ReadPixels(img))
                 engine::SavePng(img, path);
         };
-    int rc = player.Run([c](double s) { c->Advance(s); }, error);
+    auto advance = [c](double s) { c->Advance(s); };
+    int rc;
+    if (training) {
+        HeadlessTraining trainer(world, to, [](const std::string& line) {
+            std::printf("%s\n", line.c_str());
+            std::fflush(stdout);
+        });
+        trainer.onFrame = player.onFrame;
+        rc = trainer.Run(advance, error);
+    } else {
+        rc = player.Run(advance, error);
+    }
     SaveStores(world);
     if (rc != 0) std::fprintf(stderr, "zipfoot-headless: %s\n", error.c_str());
     return rc;

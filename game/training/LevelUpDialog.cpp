@@ -42,13 +42,13 @@ LevelUpController* BuildLevelUpDialog(World& w, GameObject* canvas, GameObject* 
     lc->buttonStatusUp = open;
     lc->animStatusUp = open->gameObject().AddComponent<AttentionPulse>();
     lc->animStatusUp->playOnStart = true;
-    Image* xpCard = MakePanel(w, canvas, "XpCard", buttonAnchor, buttonPos + Vec2{0, 72}, {250, 44},
-                              Color{0, 0, 0, 0.45f}, 22);
+    Image* xpCard = MakePanel(w, buttonParent, "XpCard", buttonAnchor, buttonPos + Vec2{210, 0},
+                              {150, 64}, Color{0, 0, 0, 0.5f}, 20);
     xpCard->raycastTarget = false;
-    lc->textXp = MakeText(w, &xpCard->gameObject(), "TextXp", "0", 26, {0.5f, 0.5f}, {18, 0},
-                          {200, 40}, kPaper, true);
-    MakeText(w, &xpCard->gameObject(), "XpLabel", "XP", 22, {0, 0.5f}, {30, 0}, {50, 40}, kYellow,
-             true);
+    MakeText(w, &xpCard->gameObject(), "XpLabel", L("のこりXP", "XP left"), 18, {0.5f, 1}, {0, -14},
+             {150, 24}, kYellow, true);
+    lc->textXp = MakeText(w, &xpCard->gameObject(), "TextXp", "0", 26, {0.5f, 0}, {0, 18},
+                          {146, 32}, kPaper, true);
 
     // The dialog: a dimmer over the screen and the card with its four rows.
     GameObject* root = w.CreateObject("DialogStatusUp", canvas);

@@ -149,14 +149,19 @@ void GameServer::HandleApi(std::string_view endpoint, std::string_view body,
         return finish(kBadCheck, reply, done);
     }
     // The check joins the values without separators, so a captured body could be cut anew with
-    // the same check. A well-formed "rand" that is used once makes every such copy a replay.
+    // the same check. A well-formed "rand" that is used once makes every such copy a replay
+    // (a cut that moves characters into or out of "rand" leaves it malformed).
     if (!IsRandomGuid(*found[randSlot])) return finish(kBadRand, reply, done);
-    if (!replays_.FirstUse(*found[randSlot])) return finish(kReplayed, reply, done);
 
     Endpoints::Values values;
     for (std::size_t i = 0; i < randSlot; ++i) values.push_back(*found[i]);
+    // Handlers only decide here; what they change happens in the write or after its commit.
     Outcome outcome = e->handler(*this, values, reply);
-    if (outcome.err != kOk || !outcome.write) return finish(outcome.err, reply, done);
+    if (outcome.err != kOk) return finish(outcome.err, reply, done);
+    // Only a request that would be carried out uses up its "rand": a refused copy that arrives
+    // first must not spend the value of the genuine request behind it.
+    if (!replays_.FirstUse(*found[randSlot])) return finish(kReplayed, reply, done);
+    if (!outcome.write) return finish(kOk, reply, done);
     auto pending = std::make_shared<json>(std::move(reply));
     writer_.Submit(std::move(outcome.write),
                    [finish, pending, committed = std::move(outcome.committed),

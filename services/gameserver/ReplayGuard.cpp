@@ -37,8 +37,8 @@ ReplayGuard::ReplayGuard(std::size_t perGeneration, std::chrono::seconds window)
       seed_(std::random_device{}() * 0x9e3779b97f4a7c15ULL ^ std::random_device{}()) {
     maxSlots_ = 1;
     while (maxSlots_ < perGeneration_ * 2) maxSlots_ *= 2;  // at most half full
-    current_.assign(kFirstSlots, 0);
-    previous_.assign(kFirstSlots, 0);
+    current_.assign(std::min(kFirstSlots, maxSlots_), 0);
+    previous_.assign(std::min(kFirstSlots, maxSlots_), 0);
     currentSince_ = Clock::now();
 }
 
@@ -75,7 +75,7 @@ void ReplayGuard::Insert(std::vector<std::uint64_t>& table, std::uint64_t key) {
 void ReplayGuard::Rotate(Clock::time_point now) {
     if (now - currentSince_ < span_) ++earlyRetirements_;
     previous_ = std::move(current_);
-    current_.assign(kFirstSlots, 0);
+    current_.assign(std::min(kFirstSlots, maxSlots_), 0);
     currentCount_ = 0;
     currentSince_ = now;
 }

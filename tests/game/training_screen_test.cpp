@@ -1,13 +1,17 @@
 // The training screen on the stepped clock: starting, the offer and display as time passes,
 // drinks, the exchange, collecting, the end notification, a restart in the middle and a clock
-// moved back; and the title's part: mode buttons off while a training runs, the future-start check.
+// moved back; the title's part (mode buttons off while a training runs, the future-start check);
+// and the headless player's training run.
 #include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/Notifications.h"
 #include "engine/http/FakeHttpClient.h"
 #include "engine/ui/Ui.h"
 #include "game/app/AppManager.h"
 #include "game/profile/DataManager.h"
+#include "game/training/HeadlessTraining.h"
 #include "game/training/TrainingAI.h"
 #include "game/training/TrainingController.h"
 #include "support/TestApp.h"
@@ -290,4 +294,31 @@ TEST(TrainingTitle, ATrainingStartInTheFutureRaisesTheCheatFlagForThisRunOnly) {
     }
     Rig again(o);
     EXPECT_FALSE(again.dm().flagCheat);
+}
+
+TEST(HeadlessTraining, StartSkipCollectAndSpendEndToEnd) {
+    Rig r;
+    std::vector<nlohmann::json> events;
+    HeadlessTrainingOptions o;
+    o.minutes = 30;
+    o.skipMinutes = 45;
+    o.statistic = static_cast<int>(ParameterType::MaxSpeed);
+    HeadlessTraining trainer(r.app->world, o, [&](const std::string& line) {
+        events.push_back(nlohmann::json::parse(line));
+    });
+    std::string error;
+    ASSERT_EQ(trainer.Run([&](double s) { r.app->clock->Advance(s); }, error), 0) << error;
+    auto find = [&](const char* name) {
+        for (auto& e : events)
+            if (e["event"] == name) return e;
+        return nlohmann::json();
+    };
+    EXPECT_EQ(find("training_started")["minutes"], 30);
+    EXPECT_EQ(find("training_clock")["offered"], 1170);
+    EXPECT_EQ(find("training_collected")["xp"], 1170);
+    const auto up = find("level_up");
+    EXPECT_EQ(up["from"], 30);
+    EXPECT_EQ(up["to"], 33);  // three points at 300 XP each
+    EXPECT_EQ(up["xpLeft"], 270);
+    EXPECT_EQ(r.dm().GetCharaParameter(0, ParameterType::MaxSpeed), 33);
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -67,6 +68,7 @@ class ServerHarness {
             std::lock_guard lock(logMutex_);
             log_.push_back(line);
         };
+        if (tune_) tune_(options);
         server_ = std::make_unique<GameServer>(options, store_);
         ASSERT_TRUE(server_->LoadRankings(&error)) << error;
         port_ = server_->Start("127.0.0.1", 0);
@@ -85,6 +87,8 @@ class ServerHarness {
     int Port() const { return port_; }
     // Keeps the server's request log lines (call before Start).
     void CaptureLog() { captureLog_ = true; }
+    // Changes the server's options before Start (limits made small enough to reach in a test).
+    void Tune(std::function<void(ServerOptions&)> tune) { tune_ = std::move(tune); }
     int LogLinesContaining(const std::string& fragment) {
         std::lock_guard lock(logMutex_);
         int n = 0;
@@ -143,6 +147,7 @@ class ServerHarness {
     std::string head_;
     std::string tail_;
     bool captureLog_ = false;
+    std::function<void(ServerOptions&)> tune_;
     std::mutex logMutex_;
     std::vector<std::string> log_;
     std::shared_ptr<SqliteStore> store_;

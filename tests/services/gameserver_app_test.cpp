@@ -1,12 +1,15 @@
 // The server executable as an operator runs it: serve on a given address, leave a present with
-// the admin command while it runs, stop on SIGTERM.
+// the admin command while it runs, stop on SIGTERM; and killed outright in the middle of a burst
+// of score entries, it has kept every entry it answered.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <thread>
 
 #include "GameServerHarness.h"
 
@@ -43,6 +46,17 @@ std::string ReadLine(int fd) {
     return line;
 }
 
+// Starts the server on any free loopback port; *port is 0 when it did not say where it listens.
+pid_t SpawnServing(const std::vector<std::string>& common, int* out, int* port) {
+    auto args = common;
+    args.insert(args.end(), {"--listen", "127.0.0.1:0", "--quiet"});
+    pid_t pid = Spawn(args, out);
+    std::string line = pid > 0 ? ReadLine(*out) : std::string();
+    auto at = line.find("127.0.0.1:");
+    *port = at == std::string::npos ? 0 : std::stoi(line.substr(at + 10));
+    return pid;
+}
+
 int Finish(pid_t pid) {
     int status = 0;
     waitpid(pid, &status, 0);
@@ -67,15 +81,10 @@ class GameServerAppTest : public ::testing::Test {
 };
 
 TEST_F(GameServerAppTest, ServesLeavesPresentsAndStopsOnTerm) {
-    auto args = Common();
-    args.insert(args.end(), {"--listen", "127.0.0.1:0", "--quiet"});
     int out = -1;
-    pid_t server = Spawn(args, &out);
+    int port = 0;
+    pid_t server = SpawnServing(Common(), &out, &port);
     ASSERT_GT(server, 0);
-    std::string line = ReadLine(out);
-    auto at = line.find("127.0.0.1:");
-    ASSERT_NE(at, std::string::npos) << line;
-    int port = std::stoi(line.substr(at + 10));
     ASSERT_GT(port, 0);
 
     httplib::Client client("127.0.0.1", port);
@@ -123,6 +132,89 @@ TEST_F(GameServerAppTest, RefusesSettingsWithoutCheckTexts) {
     pid_t pid = Spawn(Common(), &out);
     close(out);
     EXPECT_EQ(Finish(pid), 1);
+}
+
+// Players send improving times as fast as the server answers; mid-burst the server is stopped by
+// the signal. Every entry it acknowledged must be in the database afterwards.
+void BurstThenSignal(const std::vector<std::string>& common, int sig) {
+    int out = -1;
+    int port = 0;
+    pid_t server = SpawnServing(common, &out, &port);
+    ASSERT_GT(server, 0);
+    ASSERT_GT(port, 0);
+
+    constexpr int kPlayers = 8;
+    std::vector<std::string> users;
+    {
+        httplib::Client c("127.0.0.1", port);
+        for (int i = 0; i < kPlayers; ++i) {
+            auto res = c.Post(
+                "/ap/zipfoot/api/newuid.php",
+                testing::Encode(testing::Signed({{"os", "x"}, {"dvname", "y"}, {"lang_jp", "0"}})),
+                "application/x-www-form-urlencoded");
+            ASSERT_TRUE(res);
+            users.push_back(nlohmann::json::parse(res->body).value("userid", std::string()));
+        }
+    }
+    std::vector<int> acked(kPlayers, 0);  // best acknowledged time in ms (0 = none)
+    std::atomic<int> answered{0};
+    std::vector<std::thread> players;
+    for (int p = 0; p < kPlayers; ++p) {
+        players.emplace_back([&, p] {
+            httplib::Client c("127.0.0.1", port);
+            c.set_connection_timeout(1);
+            c.set_read_timeout(2);
+            // Bounded: at most 2,000 entries each, or until the server is gone.
+            for (int ms = 29000; ms > 27000; --ms) {
+                auto res = c.Post("/ap/zipfoot/api/entryrank_time.php",
+                                  testing::Encode(testing::Signed(
+                                      {{"diu", users[p]}, {"score_time", std::to_string(ms)}})),
+                                  "application/x-www-form-urlencoded");
+                if (!res) break;
+                if (res->status == 200 && res->body.find("\"errcd\":0") != std::string::npos) {
+                    acked[p] = ms;
+                    answered.fetch_add(1);
+                }
+            }
+        });
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (answered.load() < 200 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    kill(server, sig);
+    for (auto& t : players) t.join();
+    close(out);
+    int status = 0;
+    waitpid(server, &status, 0);
+    if (sig == SIGTERM) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    } else {
+        EXPECT_TRUE(WIFSIGNALED(status));
+    }
+    EXPECT_GE(answered.load(), 200);
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(DatabaseFile(common[3]).c_str(), &db, SQLITE_OPEN_READWRITE, nullptr),
+              SQLITE_OK);
+    for (int p = 0; p < kPlayers; ++p) {
+        if (acked[p] == 0) continue;
+        sqlite3_stmt* s = nullptr;
+        std::string sql = "SELECT time_score FROM users WHERE id = " + users[p];
+        ASSERT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+        EXPECT_GE(sqlite3_column_int(s, 0), 30000 - acked[p]) << "player " << users[p];
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+}
+
+TEST_F(GameServerAppTest, KilledMidBurstItKeepsEveryAnsweredEntry) {
+    BurstThenSignal(Common(), SIGKILL);
+}
+
+TEST_F(GameServerAppTest, StoppedMidBurstItAnswersWhatBeganAndKeepsIt) {
+    BurstThenSignal(Common(), SIGTERM);
 }
 
 }  // namespace
