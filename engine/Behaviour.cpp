@@ -27,7 +27,7 @@ float Behaviour::Now() const {
 }
 
 void Collider::WorldBounds(Vec3& min, Vec3& max) const {
-    Vec3 s = transform().lossyScale();
+    const Vec3 s = scaleWithObject ? transform().lossyScale() : Vec3{1, 1, 1};
     Vec3 c = transform().TransformPoint(center);
     Vec3 half{std::abs(size.x * s.x) * 0.5f, std::abs(size.y * s.y) * 0.5f,
               std::abs(size.z * s.z) * 0.5f};

@@ -78,6 +78,9 @@ class Collider : public Behaviour {
     Vec3 center{};
     Vec3 size{1, 1, 1};
     bool isTrigger = false;
+    // false: the box keeps `size` in world units whatever the object's scale (a runner's box
+    // stays the same for every build of figure).
+    bool scaleWithObject = true;
     void WorldBounds(Vec3& min, Vec3& max) const;
 };
 

@@ -12,6 +12,7 @@
 #include "game/profile/DataManager.h"
 #include "game/race/CharaController.h"
 #include "game/race/GameController.h"
+#include "game/race/HeadlessRace.h"
 #include "game/race/PlayerInputScript.h"
 
 using nlohmann::json;
@@ -36,9 +37,12 @@ int HeadlessPlayer::Run(const std::function<void(double)>& advanceClock, std::st
     enum class Stage { Boot, Title, Race, Done } stage = Stage::Boot;
     std::string lastScene;
     GameController* gc = nullptr;
-    bool levelChosen = false, verdictSent = false, tapping = false;
-    double nextTap = 0;
-    int side = 0;
+    bool levelChosen = false, verdictSent = false, humanReady = false;
+    // The same scripted human as the race simulators', so a seed and a tapper give one race.
+    headless_race::ScriptedHuman human;
+    ScriptedTapper script;
+    script.tapsPerSecond = o_.tapsPerSecond;
+    script.firstTouchDelay = o_.firstTouchDelay;
     std::array<int, 4> finished{};
     double titleSince = -1;
     bool resultSeen = false;
@@ -98,25 +102,19 @@ int HeadlessPlayer::Run(const std::function<void(double)>& advanceClock, std::st
             continue;
         }
         if (gc->charaList.size() != 4) continue;
-        // The tapper: first touch relative to the start signal, then alternating taps.
         CharaController* me = gc->PlayerRunner();
-        const double now = world_.time().time;
-        if (!tapping) {
-            if (o_.firstTouchDelay < 0 && !gc->flagRaceStarted && gc->timeLeftForStart > 0 &&
-                gc->timeLeftForStart < -o_.firstTouchDelay) {
-                tapping = true;
-                nextTap = now;
-            } else if (o_.firstTouchDelay >= 0 && gc->flagRaceStarted &&
-                       now - gc->startTime >= o_.firstTouchDelay) {
-                tapping = true;
-                nextTap = now;
-            }
+        if (!humanReady) {
+            human.Reset(script, gc->raceSeed);
+            humanReady = true;
+            emit_(json{{"event", "race"}, {"seed", gc->raceSeed}, {"lane", gc->playerNum}}.dump());
         }
-        if (tapping && me && !me->isGoal && now >= nextTap) {
-            engine::GameObject* b = VisibleTapButton(world_, side == 0 ? "ButtonL" : "ButtonR");
-            if (b && world_.ui().Tap(b)) side = 1 - side;
-            nextTap += o_.tapsPerSecond > 0 ? 1.0 / o_.tapsPerSecond : 1e9;
-        }
+        // Between frames, as touches come.
+        if (me)
+            human.Update(world_.time().time, *me, gc->startSequence.plannedStart(), [&](int side) {
+                if (engine::GameObject* b =
+                        VisibleTapButton(world_, side == 0 ? "ButtonL" : "ButtonR"))
+                    world_.ui().Tap(b);
+            });
         if (!verdictSent && gc->playerInputScript && gc->playerInputScript->isFirstTouch &&
             gc->flagRaceStarted) {
             verdictSent = true;

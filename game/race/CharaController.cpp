@@ -23,6 +23,10 @@ void CharaController::SetPlayerParameter() {
                        dm->GetCharaParameter(c, ParameterType::HP));
 }
 
+engine::Random& CharaController::random() {
+    return raceRandom ? *raceRandom : world().random();
+}
+
 void CharaController::RaceStart() {
     StartRunning(Now());
 }
@@ -114,5 +118,5 @@ void CharaController::SetGameLevel(int n) {
 
 void CharaController::SetEnemyParameter(int n) {
     if (n == 4) Log("Lv 5 Enemy");
-    DrawEnemyParameter(EnemyParameterBand::ForLevel(n), world().random());
+    DrawEnemyParameter(EnemyParameterBand::ForLevel(n), random());
 }

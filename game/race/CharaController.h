@@ -10,6 +10,7 @@
 
 namespace engine {
 class Animator;
+class Random;
 class Transform;
 }  // namespace engine
 class PlayerInputScript;
@@ -25,6 +26,9 @@ class CharaController : public engine::Behaviour, public RunnerModel {
     // Set by the race controller: called when the human's runner finishes, so the race camera
     // stops turning towards its target.
     std::function<void()> onPlayerGoal;
+    // The race's own random source, set by the race controller; none: the world's.
+    engine::Random* raceRandom = nullptr;
+    engine::Random& random();
 
     // Statistics of the selected character from the profile.
     void SetPlayerParameter();

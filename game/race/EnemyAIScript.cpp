@@ -16,12 +16,12 @@ void EnemyAIScript::Start() {
 
 void EnemyAIScript::SetGameLevel(int /*n*/) {
     // The level shows in the statistics, not in the rhythm.
-    DrawRhythm(world().random());
+    if (CharaController* c = controller()) DrawRhythm(c->random());
     Log("tapFrameNum : " + std::to_string(tapFrameNum));
 }
 
 void EnemyAIScript::FixedUpdate() {
     CharaController* c = controller();
     if (!c) return;
-    for (int n = TapsThisStep(*c, world().random()); n > 0; --n) c->ButtonTapSuccese();
+    for (int n = TapsThisStep(*c, c->random()); n > 0; --n) c->ButtonTapSuccese();
 }

@@ -135,6 +135,11 @@ void GameController::OnClickLevelSelect(int n) {
     levelNum = n;
     Show(dialogLevelSelect, false);
     Show(objTutorialArrow_Select, false);
+    // The race draws from a source of its own, seeded from the game's: what else the game draws
+    // while it runs cannot change it, and the seed alone repeats it.
+    raceSeed = world().random()();
+    raceRandom.Seed(raceSeed);
+    Log("race seed: " + std::to_string(raceSeed));
     MakeCharacters();
     StartRoutine(RaceStart());
     for (CharaController* c : charaList) c->SetGameLevel(n);
@@ -211,7 +216,7 @@ std::array<int, 3> GameController::GetRandomNPCNum(int selected, int level) {
 
 void GameController::MakeCharacters() {
     World& w = world();
-    playerNum = w.random().Range(0, 4);
+    playerNum = raceRandom.Range(0, 4);
     std::array<int, 3> npc = GetRandomNPCNum(playerSelectNum, levelNum);
     std::size_t next = 0;
     for (int j = 0; j < 4; ++j) {
@@ -226,6 +231,7 @@ void GameController::MakeCharacters() {
             go->transform().Rotate({0, 90, 0});
             if (applyAppearance) applyAppearance(go);
             auto* cc = go->GetComponent<CharaController>();
+            cc->raceRandom = &raceRandom;
             cc->SetPlayerParameter();
             cc->isPlayer = true;
             charaList.push_back(cc);
@@ -247,7 +253,9 @@ void GameController::MakeCharacters() {
             go->transform().SetPosition(start ? start->position()
                                               : Vec3{0, 0, static_cast<float>(j)});
             go->transform().Rotate({0, 90, 0});
-            charaList.push_back(go->GetComponent<CharaController>());
+            auto* cc = go->GetComponent<CharaController>();
+            cc->raceRandom = &raceRandom;
+            charaList.push_back(cc);
             go->AddComponent<EnemyAIScript>();
         }
     }
@@ -263,36 +271,37 @@ bool GameController::CheckRaceIsEnd() const {
 // ---------------------------------------------------------------- start sequence
 
 Routine GameController::RaceStart() {
+    // The sequence's timing is StartSequence's; this adds what the player sees and hears.
+    startSequence.Begin(world().time());
     Show(uiPanels[0], true);
     Show(imageReady, true);
-    co_await WaitSeconds(0.6f);
-    Show(textGreat, false);
-    Show(textBad, false);
-    Show(dialogStartText, true);
-    PlaySE(static_cast<int>(SEID::RaceReady));
-    timeLeftForStart = 2;
-    while (timeLeftForStart > 0) {
-        timeLeftForStart -= world().time().deltaTime;
-        if (imageReadyLine) imageReadyLine->fillAmount = std::max(0.0f, timeLeftForStart * 0.5f);
+    while (!startSequence.over()) {
         co_await NextFrame();
+        const StartSequence::Step step = startSequence.Frame(world().time());
+        if (step == StartSequence::Step::Countdown) {
+            Show(textGreat, false);
+            Show(textBad, false);
+            Show(dialogStartText, true);
+            PlaySE(static_cast<int>(SEID::RaceReady));
+        } else if (step == StartSequence::Step::Signal) {
+            PlaySE(static_cast<int>(SEID::RaceStart));
+        } else if (step == StartSequence::Step::Start) {
+            Show(playerArrow, false);
+            if (sm_) sm_->PlayBGM(MusicTrack(levelNum));
+            startTime = Now();
+            for (CharaController* c : charaList) c->RaceStart();
+            flagRaceStarted = true;
+            Show(imageReady, false);
+            Show(imageGo, true);
+        } else if (step == StartSequence::Step::GoOver) {
+            Show(dialogStartText, false);
+            Show(imageGo, false);
+            Show(objButtonPause, true);
+        }
+        timeLeftForStart = startSequence.timeLeftForStart();
+        if (startSequence.counting() && imageReadyLine)
+            imageReadyLine->fillAmount = std::max(0.0f, timeLeftForStart * 0.5f);
     }
-    PlaySE(static_cast<int>(SEID::RaceStart));
-    co_await WaitSeconds(0.01f);
-    Show(playerArrow, false);
-    if (sm_) sm_->PlayBGM(MusicTrack(levelNum));
-    startTime = Now();
-    for (CharaController* c : charaList) {
-        c->isStarted = true;
-        c->mySpeed = c->startValue + 1.3f * static_cast<float>(c->minSpeed);
-        c->startTime = Now();
-    }
-    flagRaceStarted = true;
-    Show(imageReady, false);
-    Show(imageGo, true);
-    co_await WaitSeconds(0.5f);
-    Show(dialogStartText, false);
-    Show(imageGo, false);
-    Show(objButtonPause, true);
 }
 
 // ---------------------------------------------------------------- every frame

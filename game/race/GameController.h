@@ -9,6 +9,8 @@
 
 #include "engine/Behaviour.h"
 #include "engine/Math.h"
+#include "engine/Random.h"
+#include "game/race/StartSequence.h"
 
 namespace engine {
 class Button;
@@ -112,6 +114,10 @@ class GameController : public engine::Behaviour {
     engine::GameObject* playerArrow = nullptr;
     float startTime = 0;
     float timeLeftForStart = 0;
+    StartSequence startSequence;
+    // The race's own random source (lane, statistics, the computer's taps) and its seed.
+    std::uint64_t raceSeed = 0;
+    engine::Random raceRandom;
     float courseDistance = 0;
     float cameraMaxAngle = 164;
     bool flagLevelSelected = false;

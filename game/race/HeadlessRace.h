@@ -1,7 +1,7 @@
 #pragma once
 // The pieces of a headless race that stand in for the race scene and the player, shared by both
-// simulators so they run the same race: the ready sequence's timings, the lane spacing, the
-// scripted human's rhythm and the race hash.
+// simulators and the headless player so they run the same race: the lane spacing, the scripted
+// human's rhythm, a lane's result and the race hash.
 #include <bit>
 #include <cstdint>
 
@@ -12,14 +12,6 @@
 namespace headless_race {
 
 constexpr float kLaneSpacing = 1.5f;
-// The ready banner, the countdown bar (counted down by frame time) and the pause before "go".
-constexpr float kReadySeconds = 0.6f;
-constexpr float kCountdownSeconds = 2.0f;
-constexpr float kGoSeconds = 0.01f;
-
-inline float PlannedStart(float sequenceStart) {
-    return sequenceStart + kReadySeconds + kCountdownSeconds + kGoSeconds;
-}
 
 // The human's lane: the setup's, or drawn from the race's random source as the race controller
 // does; -1 without a human.
@@ -30,7 +22,7 @@ inline int DrawPlayerLane(const RaceSetup& s, engine::Random& rnd) {
 
 // A steady rhythm from the first touch on: a fixed time after the start signal, or (a false
 // start) a fixed time before the planned one. Alternates sides, repeating the last side with the
-// miss probability from its own random source.
+// miss probability from its own random source. Called between frames, as touches come.
 class ScriptedHuman {
   public:
     void Reset(const ScriptedTapper& s, std::uint64_t raceSeed) {

@@ -3,6 +3,9 @@
 // on their own) and WorldRaceSimulator (the same race built from the race scene's behaviours).
 #include <array>
 #include <cstdint>
+#include <optional>
+
+#include "engine/Time.h"
 
 // How the scripted human taps.
 struct ScriptedTapper {
@@ -23,6 +26,10 @@ struct RaceSetup {
     double frameSeconds = 0.02;  // real time of one frame
     float courseLength = 100.0f;
     float timeLimit = 600.0f;  // game seconds; a race that is not over by then is cut off
+    // The clock as it stood when the start sequence began (the race scene's, to run its race
+    // again with the same frames and fixed steps); none: a fresh clock. The rules-only
+    // simulator only.
+    std::optional<engine::Time> clock;
 };
 
 struct LaneResult {

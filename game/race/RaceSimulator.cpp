@@ -10,13 +10,13 @@ constexpr double kWaitSlack = 1e-6;
 RaceSimulator::RaceSimulator(const RaceSetup& setup) : setup_(setup) {}
 
 void RaceSimulator::Build() {
-    clock_ = engine::Time{};
+    clock_ = setup_.clock ? *setup_.clock : engine::Time{};
     rnd_.Seed(setup_.seed);
     runners_ = {};
     tappers_ = {};
     input_ = TapInput{};
     keysQueued_ = keysPressed_ = {};
-    sequence_ = Sequence::Ready;
+    sequence_ = StartSequence{};
     lock_ = Lock::None;
     raceStarted_ = false;
     resultNum_ = 1;
@@ -40,6 +40,13 @@ void RaceSimulator::Build() {
             r.DrawEnemyParameter(band, rnd_);
         }
     }
+    // The statistics are final from here on, and so is what a tap adds.
+    for (std::size_t i = 0; i < 4; ++i) {
+        runners_[i].FillStamina();
+        tapGain_[i] = runners_[i].TapGain(clock_.fixedDeltaTime);
+    }
+    if (playerLane_ >= 0) input_.ResetTaps();
+    touches_ = 0;
 }
 
 bool RaceSimulator::done() const {
@@ -56,7 +63,10 @@ bool RaceSimulator::StepFrame() {
 
 void RaceSimulator::RunFrame() {
     clock_.BeginFrame(setup_.frameSeconds);
-    if (clock_.frameCount == 1) StartHooks();
+    // The input's turn: the race scene begins the sequence when the level's button is tapped,
+    // and the touches made since the last frame arrive now.
+    if (!sequence_.begun()) sequence_.Begin(clock_);
+    ScreenTaps();
     keysPressed_ = keysQueued_;
     keysQueued_ = {};
     int steps = 0;
@@ -67,9 +77,10 @@ void RaceSimulator::RunFrame() {
         ++steps;
     }
     clock_.EndFixedSteps(steps);
-    HumanFrame();
+    InputFrame();
     ResumeWaits();
     EndOfFrame();
+    HumanTaps();
     ++frames_;
 }
 
@@ -77,20 +88,6 @@ RaceResult RaceSimulator::Run() {
     Build();
     while (!done()) RunFrame();
     return Result();
-}
-
-void RaceSimulator::StartHooks() {
-    // The statistics are final from here on, and so is what a tap adds.
-    for (std::size_t i = 0; i < 4; ++i) {
-        runners_[i].FillStamina();
-        tapGain_[i] = runners_[i].TapGain(clock_.fixedDeltaTime);
-    }
-    const float now = static_cast<float>(clock_.time);
-    plannedStart_ = PlannedStart(now);
-    sequence_ = Sequence::Ready;
-    sequenceUntil_ = clock_.frameTime + kReadySeconds;
-    sequenceFrame_ = clock_.frameCount;
-    if (playerLane_ >= 0) input_.ResetTaps();
 }
 
 void RaceSimulator::FixedStep() {
@@ -120,19 +117,34 @@ void RaceSimulator::Checkstart() {
         lock_ = Lock::UntilStarted;
 }
 
-void RaceSimulator::HumanFrame() {
+void RaceSimulator::HumanTaps() {
+    // Between frames the human decides; its touches and keys arrive with the next frame.
+    if (playerLane_ < 0) return;
+    const bool tapping = human_.Update(
+        clock_.time, runners_[Lane(playerLane_)], sequence_.plannedStart(), [&](int side) {
+            if (setup_.tapper.useKeyboard)
+                keysQueued_[static_cast<std::size_t>(side)] = true;
+            else if (touches_ < touchQueue_.size())
+                touchQueue_[touches_++] = static_cast<std::uint8_t>(side);
+        });
+    if (tapping && input_.combo > maxCombo_) maxCombo_ = input_.combo;
+}
+
+void RaceSimulator::ScreenTaps() {
     if (playerLane_ < 0) return;
     Runner& me = runners_[Lane(playerLane_)];
-    const bool tapping = human_.Update(clock_.time, me, plannedStart_, [&](int side) {
-        if (setup_.tapper.useKeyboard) {
-            keysQueued_[static_cast<std::size_t>(side)] = true;
-        } else if (!input_.isFlying) {
-            Checkstart();
-            input_.JudgeScreenTap(&me, side);
-        }
-    });
-    if (tapping && input_.combo > maxCombo_) maxCombo_ = input_.combo;
+    for (std::size_t i = 0; i < touches_; ++i) {
+        if (input_.isFlying) continue;
+        Checkstart();
+        input_.JudgeScreenTap(&me, touchQueue_[i]);
+    }
+    touches_ = 0;
+}
+
+void RaceSimulator::InputFrame() {
     // The input's own frame: the keys, left first, then the combo clock.
+    if (playerLane_ < 0) return;
+    Runner& me = runners_[Lane(playerLane_)];
     if (!input_.isFlying) {
         for (int side = 0; side < 2; ++side) {
             if (!keysPressed_[static_cast<std::size_t>(side)]) continue;
@@ -146,34 +158,10 @@ void RaceSimulator::HumanFrame() {
 void RaceSimulator::ResumeWaits() {
     const long frame = clock_.frameCount;
     const double t = clock_.frameTime;
-    switch (sequence_) {
-        case Sequence::Ready:
-            if (frame > sequenceFrame_ && t + kWaitSlack >= sequenceUntil_) {
-                timeLeftForStart_ = kCountdownSeconds;
-                sequence_ = Sequence::Countdown;
-                sequenceFrame_ = frame;
-            }
-            break;
-        case Sequence::Countdown:
-            if (frame > sequenceFrame_) {
-                timeLeftForStart_ -= clock_.deltaTime;
-                sequenceFrame_ = frame;
-                if (!(timeLeftForStart_ > 0)) {
-                    sequence_ = Sequence::Go;
-                    sequenceUntil_ = t + kGoSeconds;
-                }
-            }
-            break;
-        case Sequence::Go:
-            if (frame > sequenceFrame_ && t + kWaitSlack >= sequenceUntil_) {
-                const float now = static_cast<float>(clock_.time);
-                for (Runner& r : runners_) r.StartRunning(now);
-                raceStarted_ = true;
-                sequence_ = Sequence::Running;
-            }
-            break;
-        case Sequence::Running:
-            break;
+    if (sequence_.Frame(clock_) == StartSequence::Step::Start) {
+        const float now = static_cast<float>(clock_.time);
+        for (Runner& r : runners_) r.StartRunning(now);
+        raceStarted_ = true;
     }
     if (lock_ == Lock::OneSecond && frame > lockFrame_ && t + kWaitSlack >= lockUntil_) {
         input_.isFlying = false;

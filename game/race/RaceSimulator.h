@@ -6,6 +6,8 @@
 // runs. For a seed it runs the same race as WorldRaceSimulator, step for step. Balance checks
 // and the benchmarks stand on it.
 #include <array>
+#include <cstddef>
+#include <cstdint>
 
 #include "engine/Random.h"
 #include "engine/Time.h"
@@ -13,6 +15,7 @@
 #include "game/race/HeadlessRace.h"
 #include "game/race/RaceSetup.h"
 #include "game/race/RunnerModel.h"
+#include "game/race/StartSequence.h"
 #include "game/race/TapInput.h"
 
 class RaceSimulator {
@@ -41,17 +44,16 @@ class RaceSimulator {
         void ButtonTapSuccese() override { TapSuccess(engine::Time::kFixedDeltaTime); }
         void ButtonTapMiss() override { TapMiss(engine::Time::kFixedDeltaTime); }
     };
-    // Where the ready sequence is: each stage waits as the race scene's routine does.
-    enum class Sequence { Ready, Countdown, Go, Running };
     // The false-start lock: waiting for the end of a frame with the start signal given, then
     // for one second of game time.
     enum class Lock { None, UntilStarted, OneSecond };
 
     static std::size_t Lane(int lane) { return static_cast<std::size_t>(lane); }
     void RunFrame();
-    void StartHooks();
     void FixedStep();
-    void HumanFrame();
+    void InputFrame();
+    void HumanTaps();
+    void ScreenTaps();
     void Checkstart();
     void ResumeWaits();
     void EndOfFrame();
@@ -65,18 +67,16 @@ class RaceSimulator {
     int playerLane_ = -1;
     TapInput input_;
     headless_race::ScriptedHuman human_;
-    std::array<bool, 2> keysQueued_{};   // A and D, read at the next frame
-    std::array<bool, 2> keysPressed_{};  // this frame
+    std::array<bool, 2> keysQueued_{};           // A and D, read at the next frame
+    std::array<bool, 2> keysPressed_{};          // this frame
+    std::array<std::uint8_t, 32> touchQueue_{};  // sides touched since the last frame
+    std::size_t touches_ = 0;
 
-    Sequence sequence_ = Sequence::Ready;
-    double sequenceUntil_ = 0;
-    long sequenceFrame_ = 0;  // the frame the current wait began in
-    float timeLeftForStart_ = 0;
+    StartSequence sequence_;
     Lock lock_ = Lock::None;
     double lockUntil_ = 0;
     long lockFrame_ = 0;
 
-    float plannedStart_ = 0;
     bool built_ = false;
     bool raceStarted_ = false;
     int resultNum_ = 1;

@@ -16,6 +16,12 @@
 
 using namespace engine;
 
+namespace {
+// A runner's box, and how far its front edge is ahead of the runner's position.
+constexpr float kRunnerBoxSize = 0.5f;
+constexpr float kRunnerBoxFront = kRunnerBoxSize * 0.5f;
+}  // namespace
+
 GameObject* MakeRunnerObject(World& w, int model) {
     World::BuildScope scope(w);
     RunnerFigure* figure = RunnerFigure::Create(w, model, "Chara" + std::to_string(model));
@@ -23,7 +29,8 @@ GameObject* MakeRunnerObject(World& w, int model) {
     auto* cc = go->AddComponent<CharaController>();
     cc->myAnimator = figure->animator ? figure->animator : go->GetComponent<Animator>();
     auto* col = go->AddComponent<Collider>();
-    col->size = {0.5f, 1.8f, 0.5f};
+    col->size = {kRunnerBoxSize, 1.8f, kRunnerBoxSize};
+    col->scaleWithObject = false;  // every figure's box reaches the finish at the same point
     col->center = {0, 0.9f, 0};
     return go;
 }
@@ -50,14 +57,16 @@ RaceStage BuildRaceStage(World& w) {
     s.podiumPoints = track->podiumPoints;
     s.transformMaxX = track->goalPoint;
 
-    // The finish line: a trigger across all four lanes.
+    // The finish line: a trigger across all four lanes. A runner finishes in the fixed step
+    // that carries its position to the line, so the trigger's near face is a runner box's front
+    // past it (these sums are exact in single precision, so it fires in exactly that step).
     GameObject* goal = w.CreateObject("Goal");
     goal->transform().localPosition = {TrackScenery::kFinishX, 0,
                                        TrackScenery::LaneZ(0) + 1.5f * TrackScenery::kLaneWidth};
     auto* trigger = goal->AddComponent<Collider>();
     trigger->isTrigger = true;
-    trigger->size = {0.2f, 4.0f, 6.0f * TrackScenery::kLaneWidth};
-    trigger->center = {0, 2.0f, 0};
+    trigger->size = {2 * kRunnerBoxFront, 4.0f, 6.0f * TrackScenery::kLaneWidth};
+    trigger->center = {2 * kRunnerBoxFront, 2.0f, 0};
     goal->AddComponent<GoalColliderScript>();
 
     {

@@ -4,10 +4,13 @@
 
 #include "engine/Animator.h"
 #include "engine/World.h"
+#include "engine/ui/Ui.h"
+#include "engine/ui/UiSystem.h"
 #include "game/race/CharaController.h"
 #include "game/race/EnemyAIScript.h"
 #include "game/race/HeadlessRace.h"
 #include "game/race/PlayerInputScript.h"
+#include "game/race/StartSequence.h"
 
 using namespace headless_race;
 
@@ -15,15 +18,12 @@ namespace {
 
 // The race scene's share of a race, without its pictures, in one behaviour so that the world
 // has little to walk each step:
-// - the ready sequence: the banner, the countdown counted down by frame time, the pause, then
-//   every runner starts in the same loop;
-// - the scripted human's taps on the buttons or keys;
+// - the ready sequence (StartSequence) as a routine that starts every runner in one loop;
 // - the finish: after every fixed step, runners at or past the line get their place in lane
 //   order (the order in which trigger entries of one step are reported), and the step's
 //   positions go into the race hash.
-// It is created after the runners and before the human's tap input, so its fixed step comes
-// after the runners' and its taps land before the input's per-frame clock moves on, as
-// on-screen taps do.
+// It is created after the runners, so its fixed step comes after theirs. The scripted human taps
+// the buttons or keys between frames.
 class SimRace : public engine::Behaviour {
   public:
     std::array<CharaController*, 4> runners{};
@@ -33,18 +33,28 @@ class SimRace : public engine::Behaviour {
     CharaController* humanRunner = nullptr;
     PlayerInputScript* input = nullptr;
 
-    float plannedStart = 0;
+    StartSequence sequence;
     bool raceStarted = false;
     int resultNum = 1;
     RaceHash hash;
     long stepsSinceStart = 0;
     int maxCombo = 0;
 
-  protected:
-    void Start() override {
-        plannedStart = PlannedStart(Now());
-        StartRoutine(Sequence());
+    std::array<engine::GameObject*, 2> buttons{};  // the on-screen tap buttons, left and right
+
+    // Between frames the human decides; its touches and keys arrive with the next frame, as in
+    // the race scene.
+    void HumanTaps() {
+        if (!humanRunner) return;
+        const bool tapping = human.Update(world().time().time, *humanRunner,
+                                          sequence.plannedStart(), [this](int side) { Tap(side); });
+        if (tapping && input->combo > maxCombo) maxCombo = input->combo;
     }
+
+  protected:
+    // The first frame's start stands for the tap on the level's button, which begins the
+    // sequence in the race scene.
+    void Start() override { StartRoutine(Sequence()); }
 
     void FixedUpdate() override {
         if (!useTrigger)
@@ -61,35 +71,50 @@ class SimRace : public engine::Behaviour {
         if (auto* c = other.gameObject().GetComponent<CharaController>()) c->Goal(resultNum++);
     }
 
-    void Update() override {
-        if (!humanRunner) return;
-        const bool tapping = human.Update(world().time().time, *humanRunner, plannedStart,
-                                          [this](int side) { Tap(side); });
-        if (tapping && input->combo > maxCombo) maxCombo = input->combo;
-    }
-
   private:
     engine::Routine Sequence() {
-        co_await engine::WaitSeconds(kReadySeconds);
-        float timeLeftForStart = kCountdownSeconds;
-        while (timeLeftForStart > 0) {
+        sequence.Begin(world().time());
+        while (!sequence.signalGiven()) {
             co_await engine::NextFrame();
-            timeLeftForStart -= world().time().deltaTime;
+            if (sequence.Frame(world().time()) != StartSequence::Step::Start) continue;
+            for (CharaController* c : runners) c->RaceStart();
+            raceStarted = true;
         }
-        co_await engine::WaitSeconds(kGoSeconds);
-        for (CharaController* c : runners) c->RaceStart();
-        raceStarted = true;
     }
 
     void Tap(int side) {
         if (human.script().useKeyboard)
             world().input().QueueKeyDown(side == 0 ? engine::Key::A : engine::Key::D);
-        else if (side == 0)
-            input->OnClickButtonL();
         else
-            input->OnClickButtonR();
+            world().ui().Tap(buttons[static_cast<std::size_t>(side)]);
     }
 };
+
+// The two on-screen tap buttons, side by side on a canvas of their own, pressed on touch down as
+// in the race scene.
+std::array<engine::GameObject*, 2> MakeTapButtons(engine::World& w, PlayerInputScript* input) {
+    engine::GameObject* canvas = w.CreateObject("TapCanvas");
+    canvas->AddComponent<engine::Canvas>();
+    canvas->AddComponent<engine::RectTransform>();
+    canvas->AddComponent<engine::GraphicRaycaster>();
+    std::array<engine::GameObject*, 2> out{};
+    for (int side = 0; side < 2; ++side) {
+        engine::GameObject* go = w.CreateObject(side == 0 ? "ButtonL" : "ButtonR", canvas);
+        go->AddComponent<engine::RectTransform>()->Place(
+            {0.5f, 0.5f}, {side == 0 ? -300.0f : 300.0f, 0}, {200, 200});
+        auto* b = go->AddComponent<engine::Button>();
+        b->targetGraphic = go->AddComponent<engine::Image>();
+        b->clickOnPress = true;
+        b->onClick.Add([input, side] {
+            if (side == 0)
+                input->OnClickButtonL();
+            else
+                input->OnClickButtonR();
+        });
+        out[static_cast<std::size_t>(side)] = go;
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -154,6 +179,7 @@ void WorldRaceSimulator::Build() {
             input_->isNetworkMode = false;
             input_->playSE = [](int) {};  // a silent race
             race->human.Reset(setup_.tapper, setup_.seed);
+            race->buttons = MakeTapButtons(w, input_);
             race->humanRunner = runners_[static_cast<std::size_t>(playerLane_)];
             race->input = input_;
         }
@@ -180,6 +206,7 @@ bool WorldRaceSimulator::StepFrame() {
     if (!world_) Build();
     if (done()) return false;
     world_->RunFrame(setup_.frameSeconds);
+    parts_->race->HumanTaps();
     ++frames_;
     return !done();
 }

@@ -14,6 +14,7 @@
 #include "game/race/CharaController.h"
 #include "game/race/GameController.h"
 #include "game/race/PlayerInputScript.h"
+#include "game/race/RaceSimulator.h"
 #include "support/TestApp.h"
 
 using engine::FakeHttpClient;
@@ -229,5 +230,81 @@ TEST(HeadlessRace, AWholeRaceFromANewProfileLeavesExactlyWhatTheResultSaid) {
     EXPECT_EQ(d.playCount, 1);
     if (result["place"] == 1) {
         EXPECT_EQ(d.timeAttackClearData, "2,1,0,0,0,0");
+    }
+}
+
+// The race the player runs is the race the rules-only simulator runs: the real race scene,
+// driven by the headless player, against the simulator given the race's seed, the player's
+// statistics, the same tapper and the clock as it stood when the start sequence began.
+TEST(HeadlessRace, TheRaceSceneRunsTheRulesOnlySimulatorsRace) {
+    struct Case {
+        std::uint64_t worldSeed;
+        float tapsPerSecond, firstTouchDelay;
+    };
+    for (const Case k :
+         {Case{11, 13, 0.08f}, Case{5, 9, -0.3f}, Case{3, 20, 0.0f}, Case{8, 6, 0.5f}}) {
+        SCOPED_TRACE("world seed " + std::to_string(k.worldSeed));
+        TempDir dir;
+        TestAppOptions o;
+        o.dataDir = dir.path();
+        TestApp app(o);
+        Offline(app);
+        app.world.random().Seed(k.worldSeed);
+        RegisterGameScenes(app.world, app.settings);
+        app.world.LoadScene("Base");
+        HeadlessPlayerOptions po;
+        po.tapsPerSecond = k.tapsPerSecond;
+        po.firstTouchDelay = k.firstTouchDelay;
+        HeadlessPlayer player(app.world, po, [](const std::string&) {});
+        GameController* gc = nullptr;
+        engine::Time before;  // the clock after the last frame before the sequence began
+        RaceResult scene;
+        player.onFrame = [&] {
+            if (!gc) gc = app.world.FindObjectOfType<GameController>();
+            if (!gc || !gc->startSequence.begun()) before = app.world.time();
+            if (!gc || scene.finished || !gc->CheckRaceIsEnd()) return;
+            scene.finished = true;
+            scene.playerLane = gc->playerNum;
+            for (std::size_t i = 0; i < 4; ++i) {
+                const CharaController* c = gc->charaList[i];
+                scene.lanes[i] = headless_race::ReportLane(*c, c->isPlayer);
+            }
+            scene.rocketStart = gc->playerInputScript->isRocketStarted;
+            scene.falseStart = gc->PlayerRunner()->startValue < 0;
+        };
+        std::string error;
+        ASSERT_EQ(player.Run([&](double s) { app.clock->Advance(s); }, error), 0) << error;
+        ASSERT_NE(gc, nullptr);
+
+        const DataManager& dm = *DataManager::Instance;
+        RaceSetup setup;
+        setup.seed = gc->raceSeed;
+        setup.level = gc->levelNum;
+        for (int t = 0; t < 4; ++t)
+            setup.playerParameter[static_cast<std::size_t>(t)] =
+                dm.GetCharaParameter(dm.charaSelectNum, static_cast<ParameterType>(t));
+        setup.tapper.tapsPerSecond = k.tapsPerSecond;
+        setup.tapper.firstTouchDelay = k.firstTouchDelay;
+        setup.frameSeconds = po.frameSeconds;
+        setup.clock = before;
+        const RaceResult rules = RaceSimulator(setup).Run();
+
+        ASSERT_TRUE(rules.finished);
+        if (k.firstTouchDelay < 0) {
+            EXPECT_TRUE(scene.falseStart);
+        }
+        if (k.firstTouchDelay == 0) {
+            EXPECT_TRUE(scene.rocketStart);
+        }
+        EXPECT_EQ(rules.playerLane, scene.playerLane);
+        EXPECT_EQ(rules.rocketStart, scene.rocketStart);
+        EXPECT_EQ(rules.falseStart, scene.falseStart);
+        for (std::size_t i = 0; i < 4; ++i) {
+            SCOPED_TRACE("lane " + std::to_string(i));
+            EXPECT_EQ(rules.lanes[i].place, scene.lanes[i].place);
+            EXPECT_EQ(rules.lanes[i].raceTime, scene.lanes[i].raceTime);  // to the bit
+            EXPECT_EQ(rules.lanes[i].statMaxSpeed, scene.lanes[i].statMaxSpeed);
+            EXPECT_EQ(rules.lanes[i].statHp, scene.lanes[i].statHp);
+        }
     }
 }

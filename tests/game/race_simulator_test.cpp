@@ -272,3 +272,14 @@ TEST(RaceSimulator, SilentHumanStillFinishesOnTheFloorSpeed) {
     EXPECT_GT(me.raceTime, 100.0f / 6.5f);
     EXPECT_LT(me.raceTime, 100.0f / 5.0f + 0.1f);
 }
+
+// A whole seeded race pinned by its hash: the draws, the rules and the float arithmetic are all
+// our own, so every compiler and standard library runs this race. A change here is a change to
+// the race itself.
+TEST(RaceSimulator, ASeededRaceIsPinnedByItsHash) {
+    RaceSetup s = RaceWith(7, 3);
+    s.tapper.missProbability = 0.1f;
+    const RaceResult rules = RaceSimulator(s).Run();
+    EXPECT_EQ(rules.positionHash, 3219708740930857238ull);
+    EXPECT_EQ(WorldRaceSimulator(s).Run().positionHash, rules.positionHash);
+}
