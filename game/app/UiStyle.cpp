@@ -72,6 +72,8 @@ Button* MakeButton(World& w, GameObject* parent, const std::string& name, const 
     t->text = label;
     t->fontSize = size.y * 0.4f;
     t->bold = true;
+    // A label that does not fit shrinks rather than breaking a word over two lines.
+    FitOneLine(t);
     t->color = strong ? kPaper : kInk;
     labelOut = t;
     return b;

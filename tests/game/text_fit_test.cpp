@@ -142,10 +142,12 @@ TEST_P(TextFit, EveryScreensTextsFitTheirBoxes) {
     o.language = c.language;
     TestApp app(o);
     std::string error;
-    auto renderer = MakeOffscreenRenderer(c.w, c.h, error);
-    if (!renderer) GTEST_SKIP() << "no off-screen renderer: " << error;
-    app.device->screen = {static_cast<float>(c.w), static_cast<float>(c.h)};
-    app.world.SetRenderer(std::move(renderer));
+    // Frames draw into nothing; texts are measured with the real font.
+    std::unique_ptr<RenderBackend> measure = MakeOffscreenRenderer(8, 8, error);
+    if (!measure) GTEST_SKIP() << "no off-screen renderer: " << error;
+    const Vec2 size{static_cast<float>(c.w), static_cast<float>(c.h)};
+    app.device->screen = size;
+    app.world.SetRenderer(std::make_unique<NullRenderBackend>(size));
     app.Boot();
     ASSERT_TRUE(app.RunUntil(
         [&] {
@@ -167,7 +169,7 @@ TEST_P(TextFit, EveryScreensTextsFitTheirBoxes) {
                 continue;
             }
             ++screens;
-            misfits += Misfits(*dialog, *app.world.renderBackend(), name);
+            misfits += Misfits(*dialog, *measure, name);
             app.world.UnloadScene(dialog);
             app.RunFrames(2);
             continue;
@@ -179,12 +181,11 @@ TEST_P(TextFit, EveryScreensTextsFitTheirBoxes) {
         }
         app.RunSeconds(2.0);  // opening animations end
         ++screens;
-        misfits += Misfits(*app.world.GetActiveScene(), *app.world.renderBackend(), name);
+        misfits += Misfits(*app.world.GetActiveScene(), *measure, name);
         if (name == "TitleScene" && app.Click("ButtonHelp")) {
             // The shared message dialog, as the title's help fills it.
             app.RunSeconds(1.0);
-            misfits += Misfits(AppManager::Instance->gameObject(), *app.world.renderBackend(),
-                               "MessageDialog");
+            misfits += Misfits(AppManager::Instance->gameObject(), *measure, "MessageDialog");
             AppManager::Instance->HideCommonMessageDialogForced();
             app.RunSeconds(1.0);
         }
