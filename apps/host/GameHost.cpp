@@ -7,8 +7,8 @@
 #include "engine/Audio.h"
 #include "engine/Device.h"
 #include "engine/Http.h"
-#include "engine/Notifications.h"
 #include "engine/Network.h"
+#include "engine/Notifications.h"
 #include "engine/Prefs.h"
 #include "engine/World.h"
 #include "engine/audio/AudioFactory.h"
@@ -26,6 +26,34 @@ std::optional<std::uint64_t> ParseSeed(const std::string& text) {
     const unsigned long long v = std::strtoull(text.c_str(), &end, 10);
     if (errno == ERANGE || *end != '\0') return std::nullopt;
     return static_cast<std::uint64_t>(v);
+}
+
+std::vector<std::filesystem::path> SettingsCandidates(const std::filesystem::path& exeDir,
+                                                      const char* xdgDataDirs) {
+    std::vector<std::filesystem::path> out;
+    out.push_back(exeDir / "config" / "settings.json");
+    out.push_back(exeDir.parent_path() / "share" / "zipfoot" / "settings.json");
+    std::string dirs = xdgDataDirs && *xdgDataDirs ? xdgDataDirs : "/usr/local/share:/usr/share";
+    for (std::size_t at = 0; at <= dirs.size();) {
+        std::size_t end = dirs.find(':', at);
+        if (end == std::string::npos) end = dirs.size();
+        const std::string dir = dirs.substr(at, end - at);
+        // Only absolute folders count, so a stray relative entry cannot point into the
+        // current folder.
+        if (!dir.empty() && dir.front() == '/')
+            out.push_back(std::filesystem::path(dir) / "zipfoot" / "settings.json");
+        at = end + 1;
+    }
+    return out;
+}
+
+std::optional<std::filesystem::path> FindSettingsFile() {
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    const std::filesystem::path exeDir = ec ? std::filesystem::current_path(ec) : exe.parent_path();
+    for (const auto& candidate : SettingsCandidates(exeDir, std::getenv("XDG_DATA_DIRS")))
+        if (std::filesystem::is_regular_file(candidate, ec)) return candidate;
+    return std::nullopt;
 }
 
 std::string DefaultDataDir() {
@@ -55,8 +83,18 @@ std::uint64_t EntropySeed() {
 
 bool SetUpGameWorld(engine::World& world, const HostOptions& options, GameSettings& settings,
                     std::string& error) {
-    if (!options.settingsPath.empty() && !settings.LoadFile(options.settingsPath, error))
-        return false;
+    engine::Logger& hostLog = world.log();
+    if (!options.settingsPath.empty()) {
+        if (!settings.LoadFile(options.settingsPath, error)) return false;
+        HostLog(hostLog, "settings: " + options.settingsPath + " (--settings)");
+    } else if (const auto found = FindSettingsFile()) {
+        if (!settings.LoadFile(found->string(), error)) return false;
+        HostLog(hostLog, "settings: " + found->string());
+    } else {
+        HostLog(hostLog,
+                "settings: no settings file found; built-in defaults (servers on 127.0.0.1, no "
+                "request check texts, so the game server refuses requests; see --settings)");
+    }
     std::string dir = !options.dataDir.empty()    ? options.dataDir
                       : !settings.dataDir.empty() ? settings.dataDir
                                                   : DefaultDataDir();

@@ -148,13 +148,19 @@ int main(int argc, char** argv) {
     host.network = !offline;
     host.seed = seed;
     engine::World world;
-    world.log().SetSink([](std::string_view) {});  // stdout carries only the event lines
+    // stdout carries only the event lines; the host's set-up lines (settings file, seed) go to
+    // stderr, the game's own log nowhere.
+    world.log().SetSink([](std::string_view line) {
+        std::fprintf(stderr, "zipfoot-headless: %.*s\n", static_cast<int>(line.size()),
+                     line.data());
+    });
     GameSettings settings;
     std::string error;
     if (!SetUpGameWorld(world, host, settings, error)) {
         std::fprintf(stderr, "zipfoot-headless: %s\n", error.c_str());
         return 1;
     }
+    world.log().SetSink([](std::string_view) {});
     // A clock that moves with the stepped frames, so the game sees time pass as it plays.
     auto clock = std::make_unique<engine::FakeClock>(engine::SystemClock().UtcNowTicks(), "");
     clock->Advance(clockOffsetMinutes * 60);

@@ -164,11 +164,15 @@ void RoomServer::OnReceive(PeerId peer, Channel, std::span<const std::uint8_t> b
 }
 
 void RoomServer::Tick(double now) {
-    std::vector<Session*> late;
-    for (auto& [peer, s] : sessions_)
-        if (!s->validated && now - s->connectedAt > settings_.helloTimeoutSec)
-            late.push_back(s.get());
-    for (Session* s : late) Kick(*s, NetCause::NotValidated);
+    // The transport calls this every turn of its loop; the scan of every session needs less.
+    if (now - lastHelloScan_ >= 0.25) {
+        lastHelloScan_ = now;
+        std::vector<Session*> late;
+        for (auto& [peer, s] : sessions_)
+            if (!s->validated && now - s->connectedAt > settings_.helloTimeoutSec)
+                late.push_back(s.get());
+        for (Session* s : late) Kick(*s, NetCause::NotValidated);
+    }
 
     if (now - lastOnlineReport_ >= settings_.onlineReportSec) {
         lastOnlineReport_ = now;

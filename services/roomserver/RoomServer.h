@@ -119,6 +119,7 @@ class RoomServer {
     std::uint32_t nextRoomId_ = 1;
     int validated_ = 0;
     double lastOnlineReport_ = 0;
+    double lastHelloScan_ = 0;
     std::uint64_t logLines_ = 0;
 };
 

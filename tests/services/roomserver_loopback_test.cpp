@@ -248,6 +248,19 @@ TEST_F(RoomLoopback, MalformedPacketsAreCountedAndRepeatOffendersRemoved) {
     EXPECT_EQ(server.server().roomCount(), 0);
 }
 
+TEST_F(RoomLoopback, PlayersOnlineCountsEveryConnectedPlayerAndIsReportedToTheLobby) {
+    Player& a = Add();
+    EXPECT_EQ(a.client->playersOnline(), 1);
+    Player& b = Add();
+    Match(b);
+    Add();
+    EXPECT_EQ(a.client->playersOnline(), 1);  // until the next report
+    now += server.server().settings().onlineReportSec;
+    server.Tick();
+    Pump();
+    EXPECT_EQ(a.client->playersOnline(), 3);  // those in rooms count too
+}
+
 TEST_F(RoomLoopback, SilentPeersAreRemovedAfterTheHelloTimeout) {
     auto t = server.hub().NewTransport();
     ASSERT_TRUE(t->Connect("loop", 1));
