@@ -38,6 +38,17 @@ class SystemClock : public DeviceClock {
     }
 };
 
+// The system clock moved by a fixed amount, as a player who sets the device's date would (for
+// trying day-bound rules such as the daily bonus).
+class ShiftedClock : public SystemClock {
+  public:
+    explicit ShiftedClock(std::int64_t shiftTicks) : shift_(shiftTicks) {}
+    std::int64_t UtcNowTicks() const override { return SystemClock::UtcNowTicks() + shift_; }
+
+  private:
+    std::int64_t shift_;
+};
+
 // A clock the test sets by hand, in a zone it names.
 class FakeClock : public DeviceClock {
   public:

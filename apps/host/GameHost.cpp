@@ -1,10 +1,13 @@
 #include "apps/host/GameHost.h"
 
+#include "engine/DateTime.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <random>
 
 #include "engine/Audio.h"
+#include "engine/DateTime.h"
 #include "engine/Device.h"
 #include "engine/Http.h"
 #include "engine/Network.h"
@@ -13,8 +16,7 @@
 #include "engine/World.h"
 #include "engine/audio/AudioFactory.h"
 #include "engine/http/CurlHttpClient.h"
-#include "engine/prefs/EncryptedPrefs.h"
-#include "engine/prefs/SqlitePrefs.h"
+#include "engine/prefs/ProfileStores.h"
 #include "engine/sdl/SdlShareSheet.h"
 #include "game/GameScenes.h"
 
@@ -100,10 +102,14 @@ bool SetUpGameWorld(engine::World& world, const HostOptions& options, GameSettin
                       : !settings.dataDir.empty() ? settings.dataDir
                                                   : DefaultDataDir();
     engine::Logger* log = &world.log();
-    auto sink = [log](const std::string& line) { HostLog(*log, "prefs: " + line); };
-    world.SetPrefs(engine::OpenSqlitePrefs(dir + "/settings.db", sink),
-                   engine::OpenEncryptedPrefs(dir + "/profile.db", dir + "/profile.key", sink));
-    world.SetClock(std::make_unique<engine::SystemClock>());
+    // Storage trouble is worth seeing even when the game's own log is off.
+    engine::OpenProfileStores(world, dir, [log](const std::string& line) { log->Warn(line); });
+    if (options.clockShiftDays != 0) {
+        world.SetClock(std::make_unique<engine::ShiftedClock>(
+            static_cast<std::int64_t>(options.clockShiftDays * engine::kTicksPerDay)));
+    } else {
+        world.SetClock(std::make_unique<engine::SystemClock>());
+    }
     world.SetDevice(std::make_unique<engine::DesktopDeviceInfo>());
     world.SetHttp(options.network ? engine::MakeCurlHttpClient() : engine::MakeOfflineHttpClient());
     world.SetNetwork(options.network ? engine::MakeEnetRoomClient()

@@ -19,6 +19,7 @@ struct HostOptions {
     bool audio = true;
     bool network = true;
     std::optional<std::uint64_t> seed;  // the random source's seed; none: drawn from the OS
+    double clockShiftDays = 0;          // the device clock moved by this many days
 };
 
 // A --seed value: a whole decimal number; none for anything else.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "apps/host/GameHost.h"
@@ -153,6 +154,16 @@ int main(int argc, char** argv) {
     world.log().SetSink([](std::string_view line) {
         std::fprintf(stderr, "zipfoot-headless: %.*s\n", static_cast<int>(line.size()),
                      line.data());
+    });
+    // Storage trouble (a read-only folder, a full disk, files moved aside) is an event line too,
+    // and goes to stderr whether or not the log is on.
+    world.log().SetWarningSink([](std::string_view line) {
+        std::fprintf(stderr, "zipfoot-headless: warning: %.*s\n", static_cast<int>(line.size()),
+                     line.data());
+        const nlohmann::json event = {{"event", "warning"}, {"message", std::string(line)}};
+        std::printf("%s\n",
+                    event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+        std::fflush(stdout);
     });
     GameSettings settings;
     std::string error;

@@ -44,6 +44,7 @@ void Usage() {
         "  --screenshot FILE    write a PNG of the screen at quit (or at --screenshot-at S)\n"
         "  --screenshot-at S    when to take the screenshot, in seconds of play\n"
         "  --mute               no sound device\n"
+        "  --clock-shift-days N move the device clock by N days (trying the daily bonus)\n"
         "  --seed N             seed of the random source (default: drawn from the OS, logged)\n"
         "  --write-sounds DIR   write every synthesised effect and music loop as WAV files, then "
         "quit\n");
@@ -83,6 +84,9 @@ bool Parse(int argc, char** argv, Args& a) {
                 std::fprintf(stderr, "zipfoot: --seed needs a whole number, not %s\n", v.c_str());
                 return false;
             }
+        } else if (k == "--clock-shift-days") {
+            if (!next(v)) return false;
+            a.host.clockShiftDays = std::atof(v.c_str());
         } else if (k == "--seconds") {
             if (!next(v)) return false;
             a.seconds = std::atof(v.c_str());

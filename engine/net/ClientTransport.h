@@ -29,7 +29,7 @@ class ClientTransport {
     virtual void Send(roomproto::Channel channel, std::vector<std::uint8_t> bytes) = 0;
     // Sends what is queued now rather than at the next Service.
     virtual void Flush() {}
-    // Polite close; a Disconnected event follows.
+    // Says goodbye to the server at once; nothing more is sent or received.
     virtual void Disconnect() = 0;
     // Sends what is queued and appends what arrived. Never blocks.
     virtual void Service(std::vector<TransportEvent>& out) = 0;

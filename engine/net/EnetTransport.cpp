@@ -48,7 +48,8 @@ class EnetTransport final : public ClientTransport {
     }
 
     void Disconnect() override {
-        if (peer_) enet_peer_disconnect(peer_, 0);
+        if (peer_) enet_peer_disconnect_now(peer_, 0);  // sends the goodbye before it returns
+        peer_ = nullptr;
     }
 
     void Service(std::vector<TransportEvent>& out) override {

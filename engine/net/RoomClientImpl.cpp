@@ -70,9 +70,16 @@ bool RoomClientImpl::Connect(const RoomSettings& settings, std::string_view game
 void RoomClientImpl::Disconnect() {
     if (!transport_ || state_ == NetState::Disconnected || state_ == NetState::Idle) return;
     if (state_ == NetState::Disconnecting) return;
+    // The goodbye goes out now and the connection is closed at once, so that the next Connect
+    // (say, on coming back to the lobby) never waits for a server that may not answer.
     state_ = NetState::Disconnecting;
     ClearRoom();
+    backlog_.clear();
     transport_->Disconnect();
+    transport_.reset();
+    deferred_.push_back([this] {
+        if (state_ == NetState::Disconnecting) Lost(NetCause::ClientDisconnect);
+    });
 }
 
 void RoomClientImpl::SetPlayerName(std::string name) {

@@ -70,9 +70,31 @@ class EncryptedPrefs final : public prefs_detail::CachedPrefs {
     ~EncryptedPrefs() override { Wipe(key_.data(), key_.size()); }
 
   protected:
-    bool PrepareCodec(const std::vector<Row>& rows) override {
-        if (!haveKey_) haveKey_ = FindKey(rows);
-        return haveKey_;
+    bool PrepareCodec(std::vector<Row>& rows) override {
+        if (!haveKey_ && !FindKey(rows)) return false;
+        if (rows.empty() || AnyOpens(rows)) return true;
+        // Values sealed under another key: new saves must not bury them. The file and the key
+        // that does not open it move aside together; the right key put back beside the moved
+        // file opens it again.
+        const std::string what = "the key " + keyPath_ + " opens none of the " +
+                                 std::to_string(rows.size()) + " stored values";
+        if (!Writable()) {
+            Log(what + "; nothing is changed while the store cannot be written");
+            return false;
+        }
+        const auto suffix = SetAside({keyPath_}, rows);
+        if (!suffix) return false;
+        Log(what + "; both moved aside to " + dbPath() + *suffix + " and " + keyPath_ + *suffix +
+            "; starting an empty store under a new key");
+        Wipe(key_.data(), key_.size());
+        haveKey_ = false;
+        std::string reason;
+        if (!CreateKey(&reason)) {
+            KeyLog("no key (" + reason + "); changes are kept in memory");
+            return false;
+        }
+        haveKey_ = true;
+        return true;
     }
 
     std::optional<Value> Decode(const Row& row) const override {
@@ -119,7 +141,8 @@ class EncryptedPrefs final : public prefs_detail::CachedPrefs {
 
     // Reads the key into key_.
     KeyFile ReadKey(std::string* reason) {
-        const int fd = ::open(keyPath_.c_str(), O_RDONLY | O_CLOEXEC);
+        // Never blocks: a FIFO in the key's place is refused below, not waited on.
+        const int fd = ::open(keyPath_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0) {
             const int err = errno;
             *reason = std::strerror(err);
@@ -150,8 +173,10 @@ class EncryptedPrefs final : public prefs_detail::CachedPrefs {
             total += static_cast<std::size_t>(n);
         }
         if (total != kKeySize) {
-            *reason = (total > kKeySize ? "more than " : "") + std::to_string(total) +
-                      " bytes instead of " + std::to_string(kKeySize);
+            // The file's own size, as the buffer stops one byte past a key.
+            *reason =
+                std::to_string(total > kKeySize ? static_cast<std::size_t>(st.st_size) : total) +
+                " bytes instead of " + std::to_string(kKeySize);
             ::close(fd);
             Wipe(buffer, sizeof buffer);
             return KeyFile::Damaged;
@@ -200,37 +225,58 @@ class EncryptedPrefs final : public prefs_detail::CachedPrefs {
         return true;
     }
 
-    bool FindKey(const std::vector<Row>& rows) {
+    // True when at least one stored row opens with key_.
+    bool AnyOpens(const std::vector<Row>& rows) const {
+        for (const Row& row : rows)
+            if (Decode(row)) return true;
+        return false;
+    }
+
+    // Reads the key, or makes a new one when there is none to read. Stored values that no key
+    // can open any more (the key is missing or damaged) move aside with what is left of it first.
+    bool FindKey(std::vector<Row>& rows) {
         std::string reason;
-        switch (ReadKey(&reason)) {
-            case KeyFile::Ok:
-                return true;
-            case KeyFile::Unavailable:
-                KeyLog("cannot be read now (" + reason + "); changes are kept in memory");
+        const KeyFile state = ReadKey(&reason);
+        if (state == KeyFile::Ok) {
+            haveKey_ = true;
+            return true;
+        }
+        if (state == KeyFile::Unavailable) {
+            KeyLog("cannot be read now (" + reason + "); changes are kept in memory");
+            return false;
+        }
+        const std::string what = state == KeyFile::Missing ? "missing" : "damaged (" + reason + ")";
+        // On a first run there is nothing to lose, so nothing to say.
+        if (!rows.empty() || state == KeyFile::Damaged) {
+            if (!rows.empty() && !Writable()) {
+                KeyLog(what + "; nothing is changed while the store cannot be written");
                 return false;
-            case KeyFile::Missing:
-                // On a first run there is nothing to lose, so nothing to say.
-                if (!rows.empty())
-                    KeyLog("missing; making a new key, so the " + std::to_string(rows.size()) +
-                           " stored values read as missing");
-                break;
-            case KeyFile::Damaged: {
+            }
+            std::vector<std::string> partners;
+            if (state == KeyFile::Damaged) partners.push_back(keyPath_);
+            std::optional<std::string> suffix;
+            if (rows.empty()) {
                 std::string error;
-                const auto moved = prefs_detail::MoveAside(keyPath_, {}, &error);
-                if (!moved) {
-                    KeyLog("damaged (" + reason + ") and cannot be moved aside (" + error +
+                suffix = prefs_detail::MoveAsideTogether(partners, {}, &error);
+                if (!suffix) {
+                    KeyLog(what + " and cannot be moved aside (" + error +
                            "); changes are kept in memory");
                     return false;
                 }
-                KeyLog("damaged (" + reason + "); moved to " + *moved +
-                       ", making a new key, so stored values read as missing");
-                break;
+                KeyLog(what + "; moved to " + keyPath_ + *suffix + ", making a new key");
+            } else {
+                suffix = SetAside(partners, rows);
+                if (!suffix) return false;
+                KeyLog(what + "; the " + dbPath() + " it sealed moved to " + dbPath() + *suffix +
+                       (partners.empty() ? "" : " and the key to " + keyPath_ + *suffix) +
+                       "; starting an empty store under a new key");
             }
         }
         if (!CreateKey(&reason)) {
             KeyLog("no key (" + reason + "); changes are kept in memory");
             return false;
         }
+        haveKey_ = true;
         return true;
     }
 

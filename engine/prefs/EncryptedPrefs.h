@@ -5,11 +5,15 @@
 // cannot be moved between keys). Key names stay readable.
 //
 // The 32-byte cipher key is random per install and lives in keyPath (mode 0600, written and
-// fsynced before first use). When it is missing a new one is made; when it has the wrong size or
-// cannot be read it is renamed to "<keyPath>.damaged-<unix time>" and a new one is made. Values
-// sealed under another key, or tampered with, read as missing and are reported once per key; their
-// rows stay in the file until the key is set or deleted. While no key can be read or written, the
-// store keeps changes in memory only and Save() reports that and retries.
+// fsynced before first use). When it is missing a new one is made. Stored values are never left
+// under a key that cannot open them, where new saves would bury them: when the key is missing,
+// damaged (wrong size, unreadable, not a regular file) or opens none of the stored values, the
+// store's file and the key move aside together as "<path>.damaged-<unix time>" (one suffix for
+// both, so putting the right key beside the moved file and both back recovers every value) and
+// the store starts empty under a new key. Single values that do not open (tampered with) read as
+// missing and are reported once per key; their rows stay in the file until the key is set or
+// deleted. While no key can be read or written, or the file cannot be written, the store keeps
+// changes in memory only and Save() reports that and retries.
 #include <memory>
 #include <string>
 

@@ -44,7 +44,7 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
 // removes a -wal beside a file it does not take for a WAL database, and that -wal must be kept.
 bool LacksDatabaseHeader(const std::string& path) {
     static constexpr char kMagic[] = "SQLite format 3";  // with its terminating zero: 16 bytes
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;  // missing (a new store) or unreadable: SQLite reports it
     char header[100];
     std::size_t got = 0;
@@ -167,34 +167,61 @@ bool MakeParentDirs(const std::string& path, std::string* error) {
     return true;
 }
 
+std::optional<std::string> MoveAsideTogether(const std::vector<std::string>& paths,
+                                             const std::vector<std::string>& companions,
+                                             std::string* error) {
+    const std::string base = ".damaged-" + std::to_string(std::time(nullptr));
+    std::string suffix;
+    for (int n = 0; n < 1000 && suffix.empty(); ++n) {
+        std::string candidate = n == 0 ? base : base + "." + std::to_string(n);
+        bool taken = false;
+        for (const auto& path : paths) {
+            taken = taken || Exists(path + candidate);
+            for (const auto& c : companions) taken = taken || Exists(path + candidate + c);
+        }
+        if (!taken) suffix = std::move(candidate);
+    }
+    if (suffix.empty()) {
+        if (error) *error = "no free name beside " + paths.front();
+        return std::nullopt;
+    }
+    // Undone in reverse when a later rename fails, so a pair is never split.
+    std::vector<std::pair<std::string, std::string>> done;
+    auto move = [&](const std::string& from, const std::string& to) {
+        if (!Exists(from)) return true;
+        if (RenameNoReplace(from, to) != 0) {
+            if (error) *error = "cannot rename " + from + ": " + ErrnoText(errno);
+            for (auto it = done.rbegin(); it != done.rend(); ++it)
+                RenameNoReplace(it->second, it->first);
+            return false;
+        }
+        done.emplace_back(from, to);
+        return true;
+    };
+    for (const auto& path : paths) {
+        // Companions first: a journal left behind could be replayed into the fresh file.
+        for (const auto& c : companions)
+            if (!move(path + c, path + suffix + c)) return std::nullopt;
+        if (!move(path, path + suffix)) return std::nullopt;
+    }
+    return suffix;
+}
+
 std::optional<std::string> MoveAside(const std::string& path,
                                      const std::vector<std::string>& companions,
                                      std::string* error) {
-    const std::string base = path + ".damaged-" + std::to_string(std::time(nullptr));
-    std::string target;
-    for (int n = 0; n < 1000 && target.empty(); ++n) {
-        std::string candidate = n == 0 ? base : base + "." + std::to_string(n);
-        bool taken = Exists(candidate);
-        for (const auto& suffix : companions) taken = taken || Exists(candidate + suffix);
-        if (!taken) target = std::move(candidate);
-    }
-    if (target.empty()) {
-        if (error) *error = "no free name beside " + path;
+    if (!Exists(path)) {
+        if (error) *error = path + " does not exist";
         return std::nullopt;
     }
-    // Companions first: a journal left behind could be replayed into the fresh file.
-    for (const auto& suffix : companions) {
-        if (!Exists(path + suffix)) continue;
-        if (RenameNoReplace(path + suffix, target + suffix) != 0) {
-            if (error) *error = "cannot rename " + path + suffix + ": " + ErrnoText(errno);
-            return std::nullopt;
-        }
-    }
-    if (RenameNoReplace(path, target) != 0) {
-        if (error) *error = "cannot rename " + path + ": " + ErrnoText(errno);
-        return std::nullopt;
-    }
-    return target;
+    auto suffix = MoveAsideTogether({path}, companions, error);
+    if (!suffix) return std::nullopt;
+    return path + *suffix;
+}
+
+bool ExistsButNotRegular(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -340,8 +367,22 @@ Database::Access Database::Open(std::vector<Row>& rows) {
 
     bool movedAside = false;
     while (true) {
+        // A journal that is not a regular file holds nothing of ours; the file itself may be fine.
+        for (const char* suffix : {"-wal", "-shm"}) {
+            if (!ExistsButNotRegular(path_ + suffix)) continue;
+            std::string error;
+            if (const auto moved = MoveAside(path_ + suffix, {}, &error))
+                Log(std::string(suffix) + " is not a regular file; moved to " + *moved);
+            else
+                Log(std::string(suffix) + " is not a regular file and cannot be moved aside (" +
+                    error + ")");
+        }
         Outcome outcome = Outcome::Damaged;
-        if (LacksDatabaseHeader(path_))
+        if (ExistsButNotRegular(path_))
+            reason = "not a regular file";
+        else if (ExistsButNotRegular(path_ + "-wal") || ExistsButNotRegular(path_ + "-shm"))
+            reason = "its journal is not a regular file";
+        else if (LacksDatabaseHeader(path_))
             reason = "not a database";
         else
             outcome =
@@ -450,14 +491,29 @@ void CachedPrefs::Log(const std::string& line) const {
 void CachedPrefs::Attach() {
     try {
         std::vector<Row> rows;
-        const Database::Access access = db_.Open(rows);
+        db_.Open(rows);
         const bool codec = PrepareCodec(rows);
+        // Asked after the codec, which may have replaced the file.
+        const Database::Access access = db_.access();
         if (codec && access != Database::Access::None) Load(rows);
         ready_ = codec && access == Database::Access::ReadWrite;
     } catch (const std::exception& e) {
         ready_ = false;
         Log(std::string("cannot load: ") + e.what());
     }
+}
+
+std::optional<std::string> CachedPrefs::SetAside(const std::vector<std::string>& partners,
+                                                 std::vector<Row>& rows) {
+    // Closed first, so that no handle writes into the file after it moved.
+    db_.Close();
+    std::vector<std::string> paths{db_.path()};
+    paths.insert(paths.end(), partners.begin(), partners.end());
+    std::string error;
+    auto suffix = MoveAsideTogether(paths, {"-wal", "-shm"}, &error);
+    if (!suffix) Log("cannot be moved aside (" + error + "); left untouched");
+    db_.Open(rows);
+    return suffix;
 }
 
 void CachedPrefs::Load(const std::vector<Row>& rows) {

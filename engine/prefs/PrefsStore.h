@@ -48,6 +48,15 @@ bool MakeParentDirs(const std::string& path, std::string* error);
 std::optional<std::string> MoveAside(const std::string& path,
                                      const std::vector<std::string>& companions,
                                      std::string* error);
+// The same for files that belong together (a store and its key): every existing one of `paths`
+// gets one common suffix, so they can be put back as a pair. Returns that suffix.
+std::optional<std::string> MoveAsideTogether(const std::vector<std::string>& paths,
+                                             const std::vector<std::string>& companions,
+                                             std::string* error);
+
+// True when `path` exists and is not a regular file (a folder, a FIFO, a device). Such a file is
+// never opened: reading a FIFO would block the start for good.
+bool ExistsButNotRegular(const std::string& path);
 
 // The store's SQLite file: table prefs(key TEXT PRIMARY KEY, type TEXT, value).
 class Database {
@@ -67,12 +76,12 @@ class Database {
     bool Write(const std::vector<Change>& changes);
     Access access() const { return access_; }
     const std::string& path() const { return path_; }
+    void Close();
 
   private:
     enum class Outcome { Ok, Damaged, Failed };
     Outcome TryOpen(const std::string& name, int flags, bool writable, std::vector<Row>& rows,
                     std::string* reason);
-    void Close();
     void Log(const std::string& line) const;
 
     std::string path_;
@@ -108,11 +117,19 @@ class CachedPrefs : public Prefs {
     const std::string& dbPath() const { return db_.path(); }
 
     // Makes the codec ready (the encrypting store finds or makes its key). False while values can
-    // neither be read nor written; Save() then tries again.
-    virtual bool PrepareCodec(const std::vector<Row>& rows) = 0;
+    // neither be read nor written; Save() then tries again. May set the file aside (below), which
+    // refills `rows` from the fresh file.
+    virtual bool PrepareCodec(std::vector<Row>& rows) = 0;
     virtual std::optional<Value> Decode(const Row& row) const = 0;
     virtual std::optional<std::pair<std::string, Cell>> Encode(const std::string& key,
                                                                const Value& value) const = 0;
+
+    bool Writable() const { return db_.access() == Database::Access::ReadWrite; }
+    // Moves the store's file (with its journal) and `partners` aside under one common suffix and
+    // opens a fresh, empty file into `rows`. Returns the suffix; nothing (and logged) when the
+    // files could not be moved, in which case none of them changed.
+    std::optional<std::string> SetAside(const std::vector<std::string>& partners,
+                                        std::vector<Row>& rows);
 
   private:
     void Put(std::string_view key, Value value);

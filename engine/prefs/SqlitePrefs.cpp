@@ -19,7 +19,7 @@ class SqlitePrefs final : public prefs_detail::CachedPrefs {
         : CachedPrefs(dbPath, std::move(log)) {}
 
   protected:
-    bool PrepareCodec(const std::vector<Row>&) override { return true; }
+    bool PrepareCodec(std::vector<Row>&) override { return true; }
 
     std::optional<Value> Decode(const Row& row) const override {
         if (row.type == "int") {

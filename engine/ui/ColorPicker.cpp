@@ -87,70 +87,43 @@ RectF ScreenRectOf(const Behaviour& b) {
 
 }  // namespace
 
-void ColorPickerArea::SetFromPointer(Vec2 p) {
+void ColorPickerField::SetFromPointer(Vec2 p) {
     const RectF r = ScreenRectOf(*this);
     if (!picker || r.w <= 0 || r.h <= 0) return;
-    picker->SetSaturationValue((p.x - r.x) / r.w, 1 - (p.y - r.y) / r.h);
+    if (hueBar)
+        picker->SetHue((p.y - r.y) / r.h);
+    else
+        picker->SetSaturationValue((p.x - r.x) / r.w, 1 - (p.y - r.y) / r.h);
 }
 
-void ColorPickerArea::OnPointerDown(Vec2 p) {
+void ColorPickerField::OnPointerDown(Vec2 p) {
     if (IsInteractable()) SetFromPointer(p);
 }
 
-void ColorPickerArea::OnDrag(Vec2 p) {
+void ColorPickerField::OnDrag(Vec2 p) {
     if (IsInteractable() && isPointerDown()) SetFromPointer(p);
 }
 
-bool ColorPickerArea::OnKeyboard(const Input& in) {
+bool ColorPickerField::OnKeyboard(const Input& in) {
     if (!picker || !IsInteractable()) return false;
     if (in.GetKeyDown(Key::Escape)) {
         picker->Cancel();
         return true;
     }
-    Hsv h = picker->hsv();
-    float ds = 0, dv = 0;
-    if (in.GetKeyDown(Key::Left)) ds = -keyStep;
-    if (in.GetKeyDown(Key::Right)) ds = keyStep;
-    if (in.GetKeyDown(Key::Up)) dv = keyStep;
-    if (in.GetKeyDown(Key::Down)) dv = -keyStep;
-    if (ds == 0 && dv == 0) return false;
-    picker->SetSaturationValue(h.s + ds, h.v + dv);
-    return true;
-}
-
-void ColorPickerArea::OnSubmit() {
-    if (picker && IsInteractable()) picker->EndPick();
-}
-
-void ColorPickerHueBar::SetFromPointer(Vec2 p) {
-    const RectF r = ScreenRectOf(*this);
-    if (!picker || r.h <= 0) return;
-    picker->SetHue((p.y - r.y) / r.h);
-}
-
-void ColorPickerHueBar::OnPointerDown(Vec2 p) {
-    if (IsInteractable()) SetFromPointer(p);
-}
-
-void ColorPickerHueBar::OnDrag(Vec2 p) {
-    if (IsInteractable() && isPointerDown()) SetFromPointer(p);
-}
-
-bool ColorPickerHueBar::OnKeyboard(const Input& in) {
-    if (!picker || !IsInteractable()) return false;
-    if (in.GetKeyDown(Key::Escape)) {
-        picker->Cancel();
+    const float up = in.GetKeyDown(Key::Up) ? 1.0f : in.GetKeyDown(Key::Down) ? -1.0f : 0.0f;
+    const float right = in.GetKeyDown(Key::Right) ? 1.0f : in.GetKeyDown(Key::Left) ? -1.0f : 0.0f;
+    const Hsv h = picker->hsv();
+    if (hueBar) {
+        if (up == 0) return false;
+        picker->SetHue(h.h - up * hueStep);  // up the bar is towards red
         return true;
     }
-    float d = 0;
-    if (in.GetKeyDown(Key::Up)) d = -keyStep;
-    if (in.GetKeyDown(Key::Down)) d = keyStep;
-    if (d == 0) return false;
-    picker->SetHue(picker->hsv().h + d);
+    if (up == 0 && right == 0) return false;
+    picker->SetSaturationValue(h.s + right * keyStep, h.v + up * keyStep);
     return true;
 }
 
-void ColorPickerHueBar::OnSubmit() {
+void ColorPickerField::OnSubmit() {
     if (picker && IsInteractable()) picker->EndPick();
 }
 
@@ -227,15 +200,13 @@ ColorPicker* MakeColorPicker(World& w, GameObject* parent, const std::string& na
         auto* g = go->AddComponent<ColorPickerGraphic>();
         g->picker = picker;
         g->hueBar = hue;
+        auto* f = go->AddComponent<ColorPickerField>();
+        f->picker = picker;
+        f->hueBar = hue;
         return go;
     };
-    GameObject* area = field("Area", {0, 0}, {areaW, areaH}, false);
-    auto* a = area->AddComponent<ColorPickerArea>();
-    a->picker = picker;
-    a->targetGraphic = nullptr;
-    GameObject* bar = field("Hue", {areaW + gap, 0}, {hueW, areaH}, true);
-    auto* h = bar->AddComponent<ColorPickerHueBar>();
-    h->picker = picker;
+    field("Area", {0, 0}, {areaW, areaH}, false);
+    field("Hue", {areaW + gap, 0}, {hueW, areaH}, true);
 
     auto swatch = [&](const char* n, float x) {
         GameObject* go = w.CreateObject(name + n, root);

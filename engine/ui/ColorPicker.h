@@ -50,26 +50,15 @@ class ColorPicker : public Behaviour {
     Color current_ = Color::White();
 };
 
-// The saturation-value square of a picker (drawn and tapped).
-class ColorPickerArea : public Selectable {
+// Where the player edits a picker: its saturation-value square, or its hue bar (vertical, red
+// at the top). Taps and drags set the value under the pointer; with focus the arrows step it
+// (Left and Right saturation, Up and Down value on the square; Up and Down hue on the bar).
+class ColorPickerField : public Selectable {
   public:
     ColorPicker* picker = nullptr;
-    float keyStep = 0.05f;
-    bool HandlesDrag() const override { return true; }
-    void OnPointerDown(Vec2 p) override;
-    void OnDrag(Vec2 p) override;
-    bool OnKeyboard(const Input& in) override;
-    void OnSubmit() override;
-
-  private:
-    void SetFromPointer(Vec2 p);
-};
-
-// The hue bar of a picker (vertical, red at the top).
-class ColorPickerHueBar : public Selectable {
-  public:
-    ColorPicker* picker = nullptr;
-    float keyStep = 1.0f / 36;
+    bool hueBar = false;
+    float keyStep = 0.05f;      // square
+    float hueStep = 1.0f / 36;  // bar
     bool HandlesDrag() const override { return true; }
     void OnPointerDown(Vec2 p) override;
     void OnDrag(Vec2 p) override;

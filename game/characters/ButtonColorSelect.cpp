@@ -6,10 +6,8 @@ void ButtonColorSelect::SetButtonIconAndText(const std::string& matType, const s
                                              std::function<void(ButtonColorSelect*)> callback,
                                              MaterialController* part) {
     static const char* kTypes[5] = {"Hair", "Body", "Tops", "Bottoms", "Shoes"};
-    bool known = false;
     for (std::size_t i = 0; i < 5; ++i)
         if (matType == kTypes[i]) {
-            known = true;
             if (imageIcon) imageIcon->shape = icons[i].shape;
             if (textIconName) textIconName->text = isJP ? icons[i].nameJP : icons[i].nameEN;
         }
@@ -18,7 +16,7 @@ void ButtonColorSelect::SetButtonIconAndText(const std::string& matType, const s
         if (imageIcon) imageIcon->color = engine::Color::Clear();
         if (textIconName) textIconName->text.clear();
     }
-    (void)known;  // any other type keeps the template's icon
+    // Any other type keeps the template's icon.
     if (textTex) textTex->text = text;
     callbackOnClick = std::move(callback);
     matCtrl = part;

@@ -12,6 +12,7 @@
 #include "game/characters/MaterialController.h"
 #include "game/characters/RouletteSelectController.h"
 #include "game/profile/DataManager.h"
+#include "game/screens/CurrencyButtons.h"
 #include "game/training/ParameterPanelScript.h"
 
 using namespace engine;

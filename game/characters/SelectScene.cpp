@@ -1,6 +1,7 @@
 #include "game/characters/SelectScene.h"
 
 #include <cmath>
+#include <vector>
 
 #include "engine/Animator.h"
 #include "engine/Input.h"
@@ -10,13 +11,13 @@
 #include "engine/render3d/MeshRenderer.h"
 #include "engine/ui/ColorPicker.h"
 #include "engine/ui/Ui.h"
-#include "game/app/TextFormat.h"
 #include "game/app/UiStyle.h"
 #include "game/characters/ButtonColorSelect.h"
 #include "game/characters/RouletteSelectController.h"
 #include "game/characters/SelectController.h"
 #include "game/profile/DataManager.h"
 #include "game/race/RunnerFigure.h"
+#include "game/screens/CurrencyButtons.h"
 #include "game/training/ParameterPanelScript.h"
 
 using namespace engine;
@@ -31,37 +32,18 @@ struct Lang {
     const char* operator()(const char* ja, const char* en) const { return jp ? ja : en; }
 };
 
-// The coin balance in the corner; "DrawWithAnime" counts it to the new balance.
-class SelectCoinLabel : public Behaviour {
+// The footer's backdrop shows only while the footer has something to say.
+class FooterBackdrop : public Behaviour {
   public:
-    Text* text = nullptr;
-    SelectCoinLabel() {
-        OnMessage("DrawWithAnime", [this] { DrawWithAnime(); });
-    }
-    void DrawWithAnime() {
-        if (!DataManager::Instance) return;
-        const int to = DataManager::Instance->coin;
-        world().tweens().Cancel(tween_);
-        tween_ = world()
-                     .tweens()
-                     .Value(static_cast<float>(shown_), static_cast<float>(to), 0.6f,
-                            [this](float v) { Draw(static_cast<int>(std::lround(v))); })
-                     .SetEase(Ease::OutCubic)
-                     .SetOwner(gameObject().lifeToken());
-    }
+    Image* backdrop = nullptr;
+    std::vector<Text*> texts;
 
   protected:
-    void Start() override {
-        if (DataManager::Instance) Draw(DataManager::Instance->coin);
+    void LateUpdate() override {
+        bool any = false;
+        for (Text* t : texts) any = any || (t && !t->text.empty());
+        if (backdrop) backdrop->SetEnabled(any);
     }
-
-  private:
-    void Draw(int v) {
-        shown_ = v;
-        if (text) text->text = FormatGrouped(v);
-    }
-    int shown_ = 0;
-    int tween_ = 0;
 };
 
 // Drags across the stage and the arrow keys turn the carousel, one item per step.
@@ -195,8 +177,8 @@ void RegisterSelectScene(World& world) {
                                   {176, 64}, false, label);
         back->onClick.Add([sc] { sc->OnClickTitle(); });
         Text* title = MakeText(w, canvas, "SelectTitle", L("キャラクター", "Characters"), 46,
-                               {0.5f, 1}, {0, -50}, {600, 70}, ui_style::kPaper, true);
-        title->shadowColor = Color{0.55f, 0.25f, 0.05f, 0.8f};
+                               {0.5f, 1}, {0, -50}, {600, 70}, Color{0.45f, 0.2f, 0.05f, 1}, true);
+        title->shadowColor = Color{1, 1, 1, 0.8f};
 
         Image* coinPanel = MakePanel(w, canvas, "CoinButton", {1, 1}, {-140, -50}, {240, 60},
                                      Color{1, 1, 1, 0.92f}, 30);
@@ -206,10 +188,10 @@ void RegisterSelectScene(World& world) {
         coinIcon->shape = ImageShape::Circle;
         coinIcon->outlineColor = Color{0.8f, 0.55f, 0.05f, 1};
         coinIcon->outlineWidth = 3;
-        auto* coins = coinPanel->gameObject().AddComponent<SelectCoinLabel>();
-        coins->text = MakeText(w, &coinPanel->gameObject(), "CoinText", "0", 30, {0.5f, 0.5f},
-                               {20, 0}, {170, 56}, ui_style::kInk, true);
-        coins->text->alignment = TextAlign::MiddleRight;
+        auto* coins = coinPanel->gameObject().AddComponent<CoinButton>();
+        coins->textCoins = MakeText(w, &coinPanel->gameObject(), "CoinText", "0", 30, {0.5f, 0.5f},
+                                    {20, 0}, {170, 56}, ui_style::kInk, true);
+        coins->textCoins->alignment = TextAlign::MiddleRight;
 
         Button* left = MakeButton(w, canvas, "ButtonRouletteLeft", "＜", {0.5f, 0.5f}, {-300, 10},
                                   {84, 110}, true, label);
@@ -267,6 +249,9 @@ void RegisterSelectScene(World& world) {
                                     {180, 56}, Color{0.85f, 0.1f, 0.1f, 1}, true);
         sc->textCustomInfo = MakeText(w, footer, "TextCustomInfo", "", 28, {1, 0.5f}, {-130, 0},
                                       {250, 56}, ui_style::kInk, true);
+        auto* backdrop = footer->AddComponent<FooterBackdrop>();
+        backdrop->backdrop = footerImg;
+        backdrop->texts = {sc->textOffValue, sc->textCustomInfo};
 
         Button* other = MakeButton(w, canvas, "ButtonOtherVer", L("アナザー", "Other Ver."), {0, 0},
                                    {150, 54}, {250, 70}, false, label);
@@ -296,8 +281,8 @@ void RegisterSelectScene(World& world) {
             return MakeColorSelectButton(w, panel, jp);
         };
 
-        // The colour picker over the left half.
-        Image* pickerPanel = MakePanel(w, canvas, "PanelColorPicker", {0.5f, 0.5f}, {-300, -10},
+        // The colour picker over the right column, so the runner being coloured stays in view.
+        Image* pickerPanel = MakePanel(w, canvas, "PanelColorPicker", {1, 0.5f}, {-222, -10},
                                        {420, 470}, Color{1, 1, 1, 0.96f}, 18);
         pickerPanel->outlineColor = ui_style::kPanelEdge;
         pickerPanel->outlineWidth = 3;

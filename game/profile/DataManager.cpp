@@ -10,6 +10,7 @@
 #include "engine/World.h"
 #include "game/app/AppManager.h"
 #include "game/profile/ProfileCodec.h"
+#include "game/profile/StoredProfile.h"
 #include "game/server/WebRequestManager.h"
 
 using namespace profile;
@@ -72,17 +73,46 @@ int DataManager::LanguageByStoreOrSystem() const {
 }
 
 void DataManager::LoadData() {
-    if (Plain().GetInt(KeyDataSaved, 0) == 0)
-        LoadNewProfile();
-    else
-        LoadExistingProfile();
+    // Both stores decide (game/profile/StoredProfile.h): a lost marker never resets a profile.
+    switch (FindStoredProfile(Plain(), Secure())) {
+        case StoredProfile::None:
+            LoadNewProfile();
+            break;
+        case StoredProfile::Saved:
+            LoadExistingProfile();
+            break;
+        case StoredProfile::MarkerLost:
+            LoadExistingProfile();
+            SaveNonCryptoData();
+            Plain().SetInt(KeyDataSaved, 1);
+            Plain().Save();
+            world().log().Warn(
+                "profile: settings.db had lost the profile's marker; profile.db holds the profile "
+                "and it is kept (" +
+                RecoveredProfileSummary(*this) +
+                "); sound settings and play counts start from their defaults");
+            break;
+        case StoredProfile::FirstRunCutShort:
+            world().log().Warn(
+                "profile: profile.db holds no profile although settings.db says one was saved; "
+                "writing a new profile (sound settings and play counts kept)");
+            LoadNewProfile(true);
+            break;
+    }
 }
 
-void DataManager::LoadNewProfile() {
+void DataManager::LoadNewProfile(bool keepPlainValues) {
     Log("New Data");
     flagCheat = false;
     SelectedLanguage = LanguageByStoreOrSystem();
-    seOff = bgmOff = playCount = showInterstitialCount = 0;
+    if (keepPlainValues) {
+        seOff = Plain().GetInt(KeySEOff, 0);
+        bgmOff = Plain().GetInt(KeyBGMOff, 0);
+        playCount = Plain().GetInt(KeyPlayCount, 0);
+        showInterstitialCount = Plain().GetInt(KeyInterstitialCount, 0);
+    } else {
+        seOff = bgmOff = playCount = showInterstitialCount = 0;
+    }
     UserID.clear();
     userPW.clear();
     adsFree = adsRewardFree = 0;
@@ -123,7 +153,9 @@ void DataManager::LoadNewProfile() {
 }
 
 std::string DataManager::LoadList(const char* key, const char* fallback,
-                                  bool valid(const std::string&)) {
+                                  bool valid(const std::string&), bool writtenAtFirstSave) {
+    // A list only its own rule writes is missing until then, and its default is the full list.
+    if (!writtenAtFirstSave && !Secure().HasKey(key)) return fallback;
     std::string v = Secure().GetString(key, "");
     if (valid(v)) return v;
     // A missing or damaged list would leave the game unplayable (no character, no level); the
@@ -179,7 +211,7 @@ void DataManager::LoadExistingProfile() {
     BannerCount = s.GetInt(KeyBannerCountText, 0);
     InsteCount = s.GetInt(KeyInsteCountText, 0);
     CountAdReward = s.GetInt(KeyCountAdRewardText, 0);
-    discountFlagStr = LoadList(KeyDiscount, kNewDiscount, ValidFlat16);
+    discountFlagStr = LoadList(KeyDiscount, kNewDiscount, ValidFlat16, false);
 
     std::string launch = s.GetString(KeyLastLaunchDatetime, "");
     std::int64_t bin = 0, utc = 0;
@@ -212,8 +244,8 @@ void DataManager::LoadExistingProfile() {
 // ---------------------------------------------------------------- saving
 
 void DataManager::SaveDataAll() {
-    Plain().SetInt(KeyDataSaved, 1);
-    SaveNonCryptoData();
+    // The marker goes last, once the sealed values are committed: a kill in between leaves sealed
+    // values without a marker, which the next load takes as the existing profile it is.
     engine::Prefs& s = Secure();
     s.SetInt(KeySelectedLanguage, SelectedLanguage);
     s.SetString(KeyUserID, UserID);
@@ -245,6 +277,8 @@ void DataManager::SaveDataAll() {
                 std::to_string(EncodeLocalBinary(world().clock().LocalToUtc(datetimeLastLaunch))));
     s.SetInt(KeyFinalLevel, finalLevelFlag);
     s.Save();
+    Plain().SetInt(KeyDataSaved, 1);
+    SaveNonCryptoData();
 }
 
 void DataManager::SaveNonCryptoData() {

@@ -296,10 +296,12 @@ class DataManager : public engine::Behaviour {
   private:
     engine::Prefs& Plain() const;
     engine::Prefs& Secure() const;
-    void LoadNewProfile();
+    // keepPlainValues: the plain store's settings and counters stay as stored.
+    void LoadNewProfile(bool keepPlainValues = false);
     void LoadExistingProfile();
     int LanguageByStoreOrSystem() const;
     // An existing profile's list text, or its new-profile value when it is missing or damaged.
-    std::string LoadList(const char* key, const char* fallback, bool valid(const std::string&));
+    std::string LoadList(const char* key, const char* fallback, bool valid(const std::string&),
+                         bool writtenAtFirstSave = true);
     void WriteTrainingStart();
 };

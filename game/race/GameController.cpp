@@ -24,6 +24,8 @@ using namespace engine;
 namespace {
 constexpr Color kYellow{1, 0.92156863f, 0.015686275f, 1};
 constexpr Color kRed{1, 0, 0, 1};
+// How long the start verdict ("ROCKET START!", "FALSE START...") stays up once shown.
+constexpr float kStartVerdictSeconds = 1.5f;
 
 void Show(GameObject* go, bool on) {
     if (go) go->SetActive(on);
@@ -316,14 +318,22 @@ void GameController::RotateCamera() {
 
 void GameController::DisplayStartGreatBad() {
     if (isDisplayedStartGreatBad || !playerInputScript) return;
+    GameObject* verdict = nullptr;
     if (playerInputScript->isRocketStarted) {
-        Show(textGreat, true);
+        verdict = textGreat;
     } else if (playerInputScript->isFlying) {
-        Show(textBad, true);
+        verdict = textBad;
     } else {
         return;
     }
+    Show(verdict, true);
     isDisplayedStartGreatBad = true;
+    // The verdict is news for a moment, not a label for the whole race.
+    if (verdict)
+        world()
+            .tweens()
+            .DelayedCall(kStartVerdictSeconds, [verdict] { verdict->SetActive(false); })
+            .SetOwner(gameObject().lifeToken());
 }
 
 void GameController::DisplayComboBonus() {

@@ -149,16 +149,6 @@ void BuildRaceHud(World& w, GameController* gc, GameObject* hud, Lang L) {
     gc->textComboBonus = Label(w, combo, "0%", 40, {0.5f, 1}, {0, -178}, {300, 50});
     combo->SetActive(false);
 
-    // Start ratings.
-    gc->textGreat = &Label(w, hud, L("ロケットスタート！", "ROCKET START!"), 46, {0.5f, 0.5f},
-                           {0, 120}, {800, 70}, kYellow)
-                         ->gameObject();
-    gc->textBad = &Label(w, hud, L("フライング…", "FALSE START..."), 46, {0.5f, 0.5f}, {0, 120},
-                         {800, 70}, Color{1, 0.4f, 0.35f, 1})
-                       ->gameObject();
-    gc->textGreat->SetActive(false);
-    gc->textBad->SetActive(false);
-
     // Ready banner, countdown bar and go.
     Image* banner = MakePanel(w, hud, "DialogStartText", {0.5f, 0.5f}, {0, 40}, {0, 120},
                               Color{0, 0, 0, 0.5f}, 0);
@@ -173,6 +163,16 @@ void BuildRaceHud(World& w, GameController* gc, GameObject* hud, Lang L) {
     gc->imageGo =
         &Label(w, hud, "GO!", 120, {0.5f, 0.5f}, {0, 40}, {600, 160}, kYellow)->gameObject();
     banner->gameObject().SetActive(false);
+
+    // Start ratings, over the ready banner and the go band so that they read.
+    gc->textGreat = &Label(w, hud, L("ロケットスタート！", "ROCKET START!"), 46, {0.5f, 0.5f},
+                           {0, 175}, {800, 70}, kYellow)
+                         ->gameObject();
+    gc->textBad = &Label(w, hud, L("フライング…", "FALSE START..."), 46, {0.5f, 0.5f}, {0, 175},
+                         {800, 70}, Color{1, 0.4f, 0.35f, 1})
+                       ->gameObject();
+    gc->textGreat->SetActive(false);
+    gc->textBad->SetActive(false);
 
     // Tap buttons: three layouts, chosen in the tutorial or the settings.
     struct Layout {
@@ -525,10 +525,13 @@ void RegisterGameScene(World& world) {
         GameObject* fx = Group(w, canvas, "Effects");
         auto* confetti = fx->AddComponent<Confetti>();
         gc->particleConfetti.push_back({[confetti] { confetti->Play(); }});
-        Image* veilImage = Dim(w, fx, "FlashVeil", 0);
+        // The podium's camera flashes light the 3D scene: their veil has a canvas of its own
+        // under the game's, so the result panels and their text stay as they are.
+        GameObject* flashCanvas = MakeCanvas(w, "FlashCanvas", 0, false);
+        Image* veilImage = Dim(w, flashCanvas, "FlashVeil", 0);
         veilImage->color = Color{1, 1, 1, 0};
         veilImage->raycastTarget = false;
-        auto* veil = fx->AddComponent<FlashVeil>();
+        auto* veil = flashCanvas->AddComponent<FlashVeil>();
         veil->veil = veilImage;
         veil->light = stage.flashLight;
         gc->lightCameraFlush = stage.flashLight;

@@ -33,8 +33,14 @@ void PlayerInputScript::Start() {
     ResetTaps();
 }
 
+bool PlayerInputScript::Paused() const {
+    // A paused race (game time stopped) takes no input: a tap would otherwise add speed that
+    // no step spends until the race resumes.
+    return world().time().timeScale == 0;
+}
+
 void PlayerInputScript::Update() {
-    if (!isFlying) {
+    if (!isFlying && !Paused()) {
         const engine::Input& in = world().input();
         if (in.GetKeyDown(engine::Key::A)) OnKeyTap(0);
         if (in.GetKeyDown(engine::Key::D)) OnKeyTap(1);
@@ -54,7 +60,7 @@ void PlayerInputScript::OnClickButtonR() {
 }
 
 void PlayerInputScript::OnScreenTap(int side) {
-    if (isFlying) return;
+    if (isFlying || Paused()) return;
     Checkstart();
     TapSound(JudgeScreenTap(target(), side));
 }

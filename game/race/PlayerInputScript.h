@@ -40,6 +40,7 @@ class PlayerInputScript : public engine::Behaviour, public TapInput {
     void Update() override;
 
   private:
+    bool Paused() const;
     void OnScreenTap(int side);
     void OnKeyTap(int side);
     void TapSound(bool success);

@@ -19,7 +19,8 @@ void BarHandle::LateUpdate() {
 
 void FlashVeil::LateUpdate() {
     if (!light || !veil) return;
-    veil->color.a = std::clamp(light->intensity / 8.0f, 0.0f, 1.0f) * 0.75f;
+    // A flash brightens the scene, it does not white it out.
+    veil->color.a = std::clamp(light->intensity / 8.0f, 0.0f, 1.0f) * 0.5f;
 }
 
 void Confetti::Play() {

@@ -78,7 +78,7 @@ std::shared_ptr<const engine::Texture> ColourPartTexture(const std::string& type
     if (type == "Hair") return texture::Stripes(kLight, Rgb(200, 200, 206), 3, true);  // streaks
     // Skin: a warm tone that a white tint leaves natural.
     if (type == "Body") return texture::Gradient(Rgb(236, 196, 166), Rgb(250, 216, 190));
-    if (type == "Tops") return texture::Stripes(kLight, kMid, 2);
+    if (type == "Tops") return texture::Stripes(kLight, kMid, 1);  // broad hoops
     if (type == "Bottoms") return texture::Dots(kLight, kMid, 3);
     if (type == "Shoes") return texture::Checks(kLight, kMid, 2);
     (void)model;

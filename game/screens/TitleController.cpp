@@ -132,7 +132,6 @@ void TitleController::CreateRunner() {
                  ? characterTemplate(model)
                  : &RunnerFigure::Create(world(), playerSelectNum, "Character")->gameObject();
     if (!runner) return;
-    runner->BroadcastMessage(playerSelectNum > 7 ? "SetOtherTexture" : "SetNormalTexture");
     engine::Transform& t = runner->transform();
     t.localPosition = {0, -1000, 0};
     t.localScale = {1.56f, 1.56f, 1.56f};
@@ -141,7 +140,12 @@ void TitleController::CreateRunner() {
         anim->SetFloat("Speed", 0);
         anim->Play("idle");
     }
-    if (applyAppearance) applyAppearance(runner, playerSelectNum);
+    // The version's texture first, then the stored colours or texture choice.
+    if (applyAppearance) {
+        applyAppearance(runner, playerSelectNum);
+    } else {
+        runner->BroadcastMessage(playerSelectNum > 7 ? "SetOtherTexture" : "SetNormalTexture");
+    }
     // Only for the level-up celebration; the showcase runner never trains.
     trainingAI = runner->AddComponent<TrainingAI>();
 }

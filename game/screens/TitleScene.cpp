@@ -5,6 +5,7 @@
 #include "engine/render3d/MeshRenderer.h"
 #include "engine/ui/Ui.h"
 #include "game/app/UiStyle.h"
+#include "game/characters/CharacterAppearance.h"
 #include "game/race/RunnerFigure.h"
 #include "game/screens/DailyBonusDialog.h"
 #include "game/screens/TitleController.h"
@@ -73,6 +74,9 @@ void RegisterTitleScene(World& world) {
         LevelUpController* levelUp =
             BuildLevelUpDialog(w, canvas, all ? all : canvas, {1, 0}, {-400, 56});
         levelUp->onLevelUp = [tc] { tc->PlayLevelUpAnim(); };
+        tc->applyAppearance = [](GameObject* runner, int character) {
+            appearance::SetCharacterColorAndTexture(*runner, character);
+        };
         tc->characterTemplate = [&w](int model) {
             return &RunnerFigure::Create(w, model, "Character" + std::to_string(model))
                         ->gameObject();

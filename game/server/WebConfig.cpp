@@ -8,6 +8,18 @@
 #include "game/app/GameSettings.h"
 #include "game/profile/DataManager.h"
 #include "game/profile/ProfileCodec.h"
+#include "game/server/ConfigLimits.h"
+
+namespace {
+// A number beyond an int's range is taken as the nearest int, never wrapped.
+int WideToInt(const nlohmann::json& number) {
+    if (number.is_number_unsigned())
+        return config_limits::Clamp(static_cast<std::int64_t>(std::min<std::uint64_t>(
+                                        number.get<std::uint64_t>(), INT64_MAX)),
+                                    INT32_MIN, INT32_MAX);
+    return config_limits::Clamp(number.get<std::int64_t>(), INT32_MIN, INT32_MAX);
+}
+}  // namespace
 
 bool WebConfigData::FromJson(const std::string& body) {
     nlohmann::json j = nlohmann::json::parse(body, nullptr, false);
@@ -22,11 +34,11 @@ bool WebConfigData::FromJson(const std::string& body) {
         auto it = j.find(k);
         if (it == j.end() || !it->is_array()) return;
         for (auto& e : *it)
-            if (e.is_number_integer()) f.push_back(static_cast<int>(e.get<long long>()));
+            if (e.is_number_integer()) f.push_back(WideToInt(e));
     };
     auto num = [&](const char* k, int& f) {
         auto it = j.find(k);
-        if (it != j.end() && it->is_number_integer()) f = static_cast<int>(it->get<long long>());
+        if (it != j.end() && it->is_number_integer()) f = WideToInt(*it);
     };
     texts("shareFormat", shareFormat);
     texts("shareURL", shareURL);
@@ -102,7 +114,8 @@ engine::Routine WebConfig::Download() {
         SetAdOrderList(AdBannerNetworkIDs, data->adOrderBannerV12, sysJp);
         SetAdOrderList(AdInsteNetworkIDs, data->adOrderInsteV12, sysJp);
         SetAdOrderList(AdRewardNetworkIDs, data->adOrderRewardV12, sysJp);
-        BannerReloadSec = data->adBannerReloadSec;
+        BannerReloadSec =
+            config_limits::Clamp(data->adBannerReloadSec, 0, config_limits::kMaxSeconds);
         WebConfData = std::move(data);
         Loaded = true;
         Error = false;
@@ -147,38 +160,44 @@ bool Pick(const std::vector<T>& v, bool japanese, T& out) {
 }
 }  // namespace
 
+using config_limits::Clamp;
+
 int WebConfig::GetRewardInterval() const {
     int v = 0;
-    return WebConfData && Pick(WebConfData->rewardInterval, PlayerIsJapanese(), v) ? v : 0;
+    return WebConfData && Pick(WebConfData->rewardInterval, PlayerIsJapanese(), v)
+               ? Clamp(v, 0, config_limits::kMaxCount)
+               : 0;
 }
 int WebConfig::GetRewardRatio() const {
     int v = 0;
-    return WebConfData && Pick(WebConfData->rewardRatio, PlayerIsJapanese(), v) ? v : 0;
+    return WebConfData && Pick(WebConfData->rewardRatio, PlayerIsJapanese(), v)
+               ? Clamp(v, 0, config_limits::kMaxPercent)
+               : 0;
 }
 std::pair<int, int> WebConfig::GetRewardCoinMinMax() const {
     std::string t;
     if (!WebConfData || !Pick(WebConfData->rewardCoinRange, PlayerIsJapanese(), t))
         return {2000, 4000};
-    auto parts = profile::Split(t, ':');
-    int a = 0, b = 0;
-    if (parts.size() != 2 || !profile::ParseInt(Trimmed(parts[0]), a) ||
-        !profile::ParseInt(Trimmed(parts[1]), b))
-        return {2000, 4000};
-    return {a, b};
+    return config_limits::ParseRewardCoinRange(t).value_or(std::pair<int, int>{2000, 4000});
 }
 int WebConfig::GetRewardDownRate() const {
     int v = 0;
-    return WebConfData && Pick(WebConfData->rewardDownRate, PlayerIsJapanese(), v) ? v : 15;
+    return WebConfData && Pick(WebConfData->rewardDownRate, PlayerIsJapanese(), v)
+               ? Clamp(v, 0, config_limits::kMaxPercent)
+               : 15;
 }
 int WebConfig::GetIntervalSecInste() const {
     int v = 0;
-    return WebConfData && Pick(WebConfData->intervalSecInste, SystemIsJapanese(), v) ? v : 0;
+    return WebConfData && Pick(WebConfData->intervalSecInste, SystemIsJapanese(), v)
+               ? Clamp(v, 0, config_limits::kMaxSeconds)
+               : 0;
 }
 int WebConfig::GetLaunchAdSleepJudgeMin() const {
-    return WebConfData ? WebConfData->launchAdSleepJudgeMin : 0;
+    return WebConfData ? Clamp(WebConfData->launchAdSleepJudgeMin, 0, config_limits::kMaxMinutes)
+                       : 0;
 }
 int WebConfig::GetLaunchAdIntervalMin() const {
-    return WebConfData ? WebConfData->launchAdIntervalMin : 0;
+    return WebConfData ? Clamp(WebConfData->launchAdIntervalMin, 0, config_limits::kMaxMinutes) : 0;
 }
 std::string WebConfig::GetShareText() const {
     std::string v;

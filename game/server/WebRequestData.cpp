@@ -22,7 +22,12 @@ bool WebRequestData::FromJson(const std::string& body) {
         for (auto& e : *it)
             if (e.is_number_integer()) f.push_back(static_cast<int>(e.get<long long>()));
     };
-    num("errcd", errcd);
+    // A refusal must never read as success: an errcd that is present but not an integer the
+    // record can hold is a failure, not the record's default 0.
+    if (auto it = j.find("errcd"); it != j.end()) {
+        errcd = kUnreadableErrcd;
+        num("errcd", errcd);
+    }
     text("userid", userid);
     num("kind", kind);
     text("tick", tick);

@@ -4,6 +4,8 @@
 #include <vector>
 
 struct WebRequestData {
+    // The errcd of a reply whose "errcd" is there but not an integer.
+    static constexpr int kUnreadableErrcd = -1;
     int errcd = 0;
     std::string userid;
     int kind = 0;
@@ -22,6 +24,7 @@ struct WebRequestData {
     int seq = 0;
 
     // Fills the record from a JSON body by exact key name; false when the body is not a JSON
-    // object. Keys of the wrong type are left at their empty value.
+    // object. Keys of the wrong type are left at their empty value, except "errcd", which then
+    // reads as kUnreadableErrcd.
     bool FromJson(const std::string& body);
 };

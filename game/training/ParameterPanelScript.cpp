@@ -55,16 +55,17 @@ ParameterPanelScript* ParameterPanelScript::Build(World& w, GameObject* parent, 
     static const char* kJP[4] = {"最高速度", "加速", "ブレーキ", "スタミナ"};
     static const char* kEN[4] = {"Top Speed", "Acceleration", "Brake", "Stamina"};
     const float rowH = size.y / 4;
-    const float nameW = size.x * 0.34f, numW = size.x * 0.14f;
+    const float nameW = size.x * 0.33f, numW = size.x * 0.14f;
     const float barW = size.x - nameW - numW - 36;
     for (int i = 0; i < 4; ++i) {
         const float y = size.y * 0.5f - rowH * (static_cast<float>(i) + 0.5f);
-        ui_style::FitOneLine(ui_style::MakeText(w, root,
-                                                std::string("ParamName") + std::to_string(i),
-                                                jp ? kJP[i] : kEN[i], 24, {0.5f, 0.5f},
-                                                {-size.x * 0.5f + 12 + nameW * 0.5f, y},
-                                                {nameW, rowH}, ui_style::kInk, true))
-            ->alignment = TextAlign::MiddleLeft;
+        Text* name = ui_style::MakeText(w, root, std::string("ParamName") + std::to_string(i),
+                                        jp ? kJP[i] : kEN[i], 24, {0.5f, 0.5f},
+                                        {-size.x * 0.5f + 12 + nameW * 0.5f, y}, {nameW, rowH},
+                                        ui_style::kInk, true);
+        name->alignment = TextAlign::MiddleLeft;
+        name->wrap = false;
+        name->resizeTextForBestFit = true;  // "Acceleration" shrinks to its column
         Image* track = ui_style::MakePanel(w, root, "ParamTrack" + std::to_string(i), {0.5f, 0.5f},
                                            {-size.x * 0.5f + 12 + nameW + barW * 0.5f, y},
                                            {barW, rowH * 0.42f}, Color{0.86f, 0.88f, 0.93f, 1}, 0);

@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "engine/prefs/EncryptedPrefs.h"
 #include "engine/prefs/SqlitePrefs.h"
 #include "support/TempDir.h"
@@ -879,17 +881,15 @@ TEST_F(EncryptedPrefsTest, ATamperedValueReadsAsMissingAndOnlyThatOne) {
     }
 }
 
-TEST_F(EncryptedPrefsTest, AMissingKeyFileMakesANewKeyAndOldValuesReadAsMissing) {
+TEST_F(EncryptedPrefsTest, AMissingKeyFileSetsTheStoreAsideAndMakesANewKey) {
     SaveThree();
     const std::string oldKey = ReadFile(keyPath());
     ASSERT_EQ(::unlink(keyPath().c_str()), 0);
     {
         auto prefs = Open();
         EXPECT_FALSE(prefs->HasKey("a"));
-        EXPECT_FALSE(prefs->HasKey("b"));
-        EXPECT_FALSE(prefs->HasKey("c"));
         EXPECT_EQ(LogCount("install.key: missing"), 1) << LogText();
-        EXPECT_EQ(LogCount("cannot be read"), 3) << LogText();
+        EXPECT_EQ(LogCount("cannot be read"), 0) << "set aside, not read: " << LogText();
         EXPECT_EQ(ModeOf(keyPath()), 0600u);
         EXPECT_EQ(ReadFile(keyPath()).size(), 32u);
         EXPECT_NE(ReadFile(keyPath()), oldKey);
@@ -897,9 +897,58 @@ TEST_F(EncryptedPrefsTest, AMissingKeyFileMakesANewKeyAndOldValuesReadAsMissing)
         prefs->Save();
     }
     log_.clear();
-    auto prefs = Open();
-    EXPECT_EQ(prefs->GetInt("a"), 100);
-    EXPECT_FALSE(prefs->HasKey("b"));
+    EXPECT_EQ(Open()->GetInt("a"), 100);
+    // The old key beside the moved store opens every old value.
+    const auto moved = DamagedCopies(dir_.path() + "/data", "secure.db");
+    ASSERT_EQ(moved.size(), 1u);
+    WriteFile(dir_.path() + "/keys/old.key", oldKey);
+    ::chmod((dir_.path() + "/keys/old.key").c_str(), 0600);
+    auto old = engine::OpenEncryptedPrefs(moved[0], dir_.path() + "/keys/old.key", Sink());
+    EXPECT_EQ(old->GetInt("a"), 1);
+    EXPECT_EQ(old->GetString("b"), "two");
+}
+
+TEST_F(EncryptedPrefsTest, AKeyThatOpensNoStoredValueMovesAsideWithTheStore) {
+    SaveThree();
+    const std::string rightKey = ReadFile(keyPath());
+    const std::string wrongKey(32, 'w');
+    WriteFile(keyPath(), wrongKey);
+    ::chmod(keyPath().c_str(), 0600);
+    {
+        auto prefs = Open();
+        EXPECT_FALSE(prefs->HasKey("a"));
+        EXPECT_EQ(LogCount("opens none of the 3 stored values"), 1) << LogText();
+        prefs->SetInt("a", 100);
+        prefs->Save();
+    }
+    const auto stores = DamagedCopies(dir_.path() + "/data", "secure.db");
+    const auto keys = DamagedCopies(dir_.path() + "/keys", "install.key");
+    ASSERT_EQ(stores.size(), 1u);
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(stores[0].substr(stores[0].find(".damaged-")),
+              keys[0].substr(keys[0].find(".damaged-")))
+        << "one suffix for the pair";
+    EXPECT_EQ(ReadFile(keys[0]), wrongKey);
+    EXPECT_NE(ReadFile(keyPath()), wrongKey) << "a fresh key for the fresh store";
+    // The right key put back beside the moved store opens every value: nothing was sealed over.
+    WriteFile(keys[0], rightKey);
+    auto old = engine::OpenEncryptedPrefs(stores[0], keys[0], Sink());
+    EXPECT_EQ(old->GetInt("a"), 1);
+    EXPECT_EQ(old->GetString("b"), "two");
+}
+
+TEST_F(EncryptedPrefsTest, AKeyThatIsAFifoIsRefusedWithoutBlocking) {
+    SaveThree();
+    ASSERT_EQ(::unlink(keyPath().c_str()), 0);
+    ASSERT_EQ(::mkfifo(keyPath().c_str(), 0600), 0);
+    auto opened = std::async(std::launch::async, [this] { return Open(); });
+    ASSERT_EQ(opened.wait_for(std::chrono::seconds(20)), std::future_status::ready)
+        << "opening blocked on the FIFO";
+    auto prefs = opened.get();
+    EXPECT_EQ(LogCount("not a regular file"), 1) << LogText();
+    prefs->SetInt("a", 5);
+    prefs->Save();
+    EXPECT_EQ(Open()->GetInt("a"), 5);
 }
 
 TEST_F(EncryptedPrefsTest, ADamagedKeyFileIsMovedAsideAndReplaced) {

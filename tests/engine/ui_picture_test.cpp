@@ -1,6 +1,6 @@
 // The widgets drawn by the off-screen SDL renderer: buttons in their five states, a slider, input
 // fields with caret and placeholder, a clipped scroll view and filled images. The picture is
-// saved (under $ZIPFOOT_SHOTS_DIR, default /tmp/zipfoot-shots) and checked at a few pixels.
+// saved (under $ZIPFOOT_SHOTS_DIR, default a temporary folder) and checked at a few pixels.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -18,6 +18,7 @@
 #include "engine/ui/Ui.h"
 #include "engine/ui/UiSystem.h"
 #include "engine/ui/Widgets.h"
+#include "support/ShotsDir.h"
 
 using namespace engine;
 
@@ -158,9 +159,7 @@ TEST(UiPicture, WidgetsDrawAndClip) {
 
     RgbaImage img;
     ASSERT_TRUE(w.renderBackend()->ReadPixels(img));
-    const char* d = std::getenv("ZIPFOOT_SHOTS_DIR");
-    std::string dir = d && *d ? d : "/tmp/zipfoot-shots";
-    std::filesystem::create_directories(dir);
+    const std::string dir = testing_support::ShotsDir();
     ASSERT_TRUE(SavePng(img, dir + "/ui_widgets.png"));
 
     // Slider: fill colour left of the value, track colour right of it.

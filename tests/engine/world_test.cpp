@@ -43,8 +43,8 @@ void Frames(World& w, int frames, double dt = kFrame) {
 }  // namespace
 
 TEST(World, SceneBuildersWireFieldsBeforeAwakeAndHooksComeInOrder) {
+    std::vector<std::string> log;  // before the World: its objects still log while it goes
     World w;
-    std::vector<std::string> log;
     w.RegisterScene("S", [&](World& world, Scene&) {
         auto* r = world.CreateObject("A")->AddComponent<Recorder>();
         r->log = &log;

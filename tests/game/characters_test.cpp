@@ -297,6 +297,24 @@ TEST_F(SelectScreen, PickingAColourStoresItAndCancelRestoresTheOpeningColour) {
     EXPECT_EQ(dm->GetColorDataString(8).find("0.250,0.250,1.000"), 36u);
 }
 
+TEST_F(SelectScreen, ReturningToAColouredCharacterStartsItsButtonsFromTheStoredColours) {
+    for (int c = 0; c < 9; ++c) dm->UnlockCharaLockData(c);
+    const std::string stored =
+        std::string(kWhite) + "/" + kWhite + "/0.250,0.500,1.000/" + kWhite + "/" + kWhite;
+    dm->SetColorString(8, stored);
+    dm->SetCharaSelectNum(8);
+    ASSERT_NE(Enter(), nullptr);
+    std::vector<ButtonColorSelect*> buttons;
+    sc->panelColorSelect->GetComponentsInChildren(buttons);
+    ASSERT_EQ(buttons.size(), 5u);
+    EXPECT_EQ(buttons[2]->iconColor(), (Color{0.25f, 0.5f, 1, 1}));
+    // Opening and cancelling keeps what was stored.
+    sc->OnClickColorSelect(buttons[2]);
+    sc->colorPicker->SetHue(0.1f);
+    sc->colorPicker->Cancel();
+    EXPECT_EQ(dm->GetColorDataString(8), stored);
+}
+
 TEST_F(SelectScreen, ChoosingTheNormalTextureOfATextureCharacterStoresZero) {
     for (int c = 0; c < 8; ++c) dm->UnlockCharaLockData(c);
     dm->UnlockCharaLockData(10);

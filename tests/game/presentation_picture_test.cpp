@@ -1,6 +1,6 @@
 // Pictures of the demo race drawn by the off-screen SDL renderer at 1280x720: the race at the
 // start, the race under way and the podium. Each is saved as a PNG (under $ZIPFOOT_SHOTS_DIR,
-// default /tmp/zipfoot-shots) and checked at a few pixels: sky at the top, track at the bottom,
+// default a temporary folder) and checked at a few pixels: sky at the top, track at the bottom,
 // runners in the middle, and the podium's colours on the result view.
 #include <gtest/gtest.h>
 
@@ -16,15 +16,11 @@
 #include "game/race/CameraController.h"
 #include "game/race/RunnerFigure.h"
 #include "game/race/TrackScenery.h"
+#include "support/ShotsDir.h"
 
 namespace {
 
-std::string ShotsDir() {
-    const char* d = std::getenv("ZIPFOOT_SHOTS_DIR");
-    std::string dir = d && *d ? d : "/tmp/zipfoot-shots";
-    std::filesystem::create_directories(dir);
-    return dir;
-}
+using testing_support::ShotsDir;
 
 engine::Color PixelAt(const engine::RgbaImage& img, int x, int y) {
     const std::uint8_t* px = &img.pixels[(static_cast<std::size_t>(y) * img.width + x) * 4];

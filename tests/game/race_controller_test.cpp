@@ -158,6 +158,47 @@ TEST(RaceRules, PauseFreezesTheCountdownTheClockAndTheRunners) {
     EXPECT_GT(p->transform().position().x, x);
 }
 
+// A paused race takes no input: forty taps on the buttons and keys while paused neither start a
+// false start in the countdown nor add speed, combo or stamina use in the race.
+TEST(RaceRules, TapsWhilePausedChangeNothing) {
+    TestApp app;
+    GameController* gc = EnterRace(app);
+    ASSERT_TRUE(app.Click("ButtonLevel0"));
+    app.RunSeconds(1.0);  // into the countdown
+    auto tapForty = [&] {
+        for (int i = 0; i < 40; ++i) {
+            if (i % 2 == 0)
+                gc->OnClickButtonL();
+            else
+                gc->OnClickButtonR();
+            app.world.input().QueueKeyDown(i % 2 == 0 ? engine::Key::A : engine::Key::D);
+            app.RunFrames(1);
+        }
+    };
+    gc->OnClickPause();
+    tapForty();
+    PlayerInputScript* in = gc->playerInputScript;
+    EXPECT_FALSE(in->isFirstTouch) << "no start judged while paused";
+    EXPECT_FALSE(in->isFlying);
+    gc->OnClickRestart();
+    ASSERT_TRUE(app.RunUntil([&] { return gc->flagRaceStarted; }, 3));
+    app.RunSeconds(1.0);
+    CharaController* p = gc->PlayerRunner();
+    gc->OnClickPause();
+    app.RunFrames(2);
+    const float speed = p->mySpeed, hp = p->myHp;
+    const int combo = in->combo;
+    const std::size_t judged = in->keyList.size();
+    tapForty();
+    EXPECT_EQ(p->mySpeed, speed);
+    EXPECT_EQ(p->myHp, hp);
+    EXPECT_EQ(in->combo, combo);
+    EXPECT_EQ(in->keyList.size(), judged);
+    gc->OnClickRestart();
+    app.RunFrames(1);
+    EXPECT_LE(p->mySpeed, speed) << "nothing was stored up for the resume";
+}
+
 TEST(RaceRules, TheFirstRaceOffersTheRewardUnlessRewardAdvertsAreOff) {
     for (bool rewardOff : {false, true}) {
         TestApp app;

@@ -18,11 +18,12 @@ int Count(const FakeHttpClient& h, const char* endpoint) {
 struct Reporting : ::testing::Test {
     TestApp app;
     bool serverOk = true;
+    std::string reply = R"({"errcd":0})";
     void SetUp() override {
         app.http->SetResponder(
             [this](const FakeHttpClient::Request& r) -> std::optional<engine::HttpResponse> {
                 if (r.url.find("entryrank") != std::string::npos)
-                    return serverOk ? FakeHttpClient::Json(R"({"errcd":0})")
+                    return serverOk ? FakeHttpClient::Json(reply)
                                     : FakeHttpClient::ConnectionFailed();
                 return FakeHttpClient::ConnectionFailed();
             });
@@ -68,6 +69,22 @@ TEST_F(Reporting, AnImprovementIsSentOnceAndAFailureAgainAtTheNextTrigger) {
     EXPECT_TRUE(d.LastSentBestTimeFlag);
     Report();
     EXPECT_EQ(Count(*app.http, "entryrank_time.php"), 3);
+}
+
+TEST_F(Reporting, AnErrcdThatIsNotAnIntegerIsARefusal) {
+    DataManager& d = *DataManager::Instance;
+    float best = 13.0f;
+    for (const char* refusal :
+         {R"({"errcd":"1"})", R"({"errcd":"0"})", R"({"errcd":null})", R"({"errcd":1.5})",
+          R"({"errcd":true})", R"({"errcd":[0]})", R"({"errcd":4294967296})"}) {
+        reply = refusal;
+        d.bestTime = best -= 0.1f;
+        Report();
+        EXPECT_FALSE(d.LastSentBestTimeFlag) << refusal;
+    }
+    reply = R"({"errcd":0})";
+    Report();
+    EXPECT_TRUE(d.LastSentBestTimeFlag) << "the unconfirmed time goes again and is confirmed";
 }
 
 TEST_F(Reporting, WinsFollowTheSameRule) {

@@ -1,6 +1,6 @@
 // Pictures of the common message dialog over the title hub, in both languages, drawn by the
-// off-screen SDL renderer. Each picture is saved as a PNG (under $ZIPFOOT_SHOTS_DIR, default
-// /tmp/zipfoot-shots) and checked at a few pixels: the box is there, the buttons of the asked
+// off-screen SDL renderer. Each picture is saved as a PNG (under $ZIPFOOT_SHOTS_DIR, default a
+// temporary folder) and checked at a few pixels: the box is there, the buttons of the asked
 // variants are there, the screen behind is dimmed.
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include "engine/ui/Ui.h"
 #include "game/app/UiStyle.h"
 #include "game/screens/TitleController.h"
+#include "support/ShotsDir.h"
 #include "support/TestApp.h"
 
 namespace {
@@ -22,12 +23,7 @@ namespace {
 using testing_support::TestApp;
 using testing_support::TestAppOptions;
 
-std::string ShotsDir() {
-    const char* d = std::getenv("ZIPFOOT_SHOTS_DIR");
-    std::string dir = d && *d ? d : "/tmp/zipfoot-shots";
-    std::filesystem::create_directories(dir);
-    return dir;
-}
+using testing_support::ShotsDir;
 
 engine::Color PixelAt(const engine::RgbaImage& img, engine::Vec2 p) {
     int x = static_cast<int>(p.x), y = static_cast<int>(p.y);

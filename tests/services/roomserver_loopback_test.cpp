@@ -31,8 +31,8 @@ class RoomLoopback : public ::testing::Test {
     }
 
     Player& Add(const std::string& version = "1.1") {
-        players.push_back(std::make_unique<Player>(server.NewClient(),
-                                                   "P" + std::to_string(players.size() + 1)));
+        players.push_back(
+            std::make_unique<Player>(server.NewClient(), "P" + std::to_string(players.size() + 1)));
         Player& p = *players.back();
         p.client->Connect({}, version);
         Pump();
@@ -259,6 +259,20 @@ TEST_F(RoomLoopback, PlayersOnlineCountsEveryConnectedPlayerAndIsReportedToTheLo
     server.Tick();
     Pump();
     EXPECT_EQ(a.client->playersOnline(), 3);  // those in rooms count too
+}
+
+TEST_F(RoomLoopback, DisconnectEndsAtOnceAndTheNextConnectWorks) {
+    Player& a = Add();
+    Match(a);
+    a.client->Disconnect();
+    EXPECT_FALSE(a.client->connected());
+    EXPECT_EQ(server.server().sessionCount(), 0);  // the goodbye arrived
+    Pump(1);
+    EXPECT_EQ(a.lostCause, NetCause::ClientDisconnect);
+    EXPECT_EQ(a.client->state(), NetState::Disconnected);
+    ASSERT_TRUE(a.client->Connect({}, "1.1"));
+    Pump();
+    EXPECT_EQ(a.client->state(), NetState::ConnectedToMaster);
 }
 
 TEST_F(RoomLoopback, SilentPeersAreRemovedAfterTheHelloTimeout) {

@@ -235,6 +235,37 @@ TEST_F(WebConfigTest, SingleEntriesServeEveryoneAndOddValuesFallBack) {
     EXPECT_EQ(C().GetRewardCoinMinMax(), (std::pair<int, int>{2000, 4000}));
 }
 
+TEST_F(WebConfigTest, ConfiguredNumbersAreHeldToSaneRanges) {
+    struct Case {
+        const char* range;
+        std::pair<int, int> coins;
+    };
+    const Case cases[] = {
+        {"2147483647:2147483647", {1000000, 1000000}}, {"-2147483648:-1", {0, 0}},
+        {"99999999999999999999:5", {1000000, 5}},      {"0:1000000", {0, 1000000}},
+        {"1000001:999999", {1000000, 999999}},         {" 100 : 200 ", {100, 200}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.range);
+        Make(SystemLanguage::English, false);
+        Load(std::string(R"({"rewardCoinRange":[")") + c.range + R"("]})");
+        EXPECT_EQ(C().GetRewardCoinMinMax(), c.coins);
+    }
+    // Every other number of the file, beyond its bounds.
+    Make(SystemLanguage::English, false);
+    Load(R"({"rewardCoinRange":["2147483647:2147483647"],"rewardRatio":[1000],)"
+         R"("rewardInterval":[-5],"rewardDownRate":[-1],"intervalSecInste":[9223372036854775807],)"
+         R"("launchAdSleepJudgeMin":-3,"launchAdIntervalMin":18446744073709551615,)"
+         R"("adBannerReloadSec":-100})");
+    EXPECT_EQ(C().GetRewardRatio(), 100);
+    EXPECT_EQ(C().GetRewardInterval(), 0);
+    EXPECT_EQ(C().GetRewardDownRate(), 0);
+    EXPECT_EQ(C().GetIntervalSecInste(), 7 * 24 * 3600);
+    EXPECT_EQ(C().GetLaunchAdSleepJudgeMin(), 0);
+    EXPECT_EQ(C().GetLaunchAdIntervalMin(), 7 * 24 * 60);
+    EXPECT_EQ(C().BannerReloadSec, 0);
+}
+
 TEST_F(WebConfigTest, WaitingMessagesAndHouseVideosUseThePlayersList) {
     const char* file =
         R"({"insteWaitMsgJP":["お待ちください"],"insteWaitMsgEN":["wait a","wait b"],)"

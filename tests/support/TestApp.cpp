@@ -1,8 +1,7 @@
 #include "support/TestApp.h"
 
 #include "engine/audio/NullAudioBackend.h"
-#include "engine/prefs/EncryptedPrefs.h"
-#include "engine/prefs/SqlitePrefs.h"
+#include "engine/prefs/ProfileStores.h"
 #include "engine/ui/UiSystem.h"
 #include "game/GameScenes.h"
 
@@ -16,8 +15,9 @@ TestApp::TestApp(TestAppOptions o) : frameSeconds_(o.frameSeconds), keepLogOn_(o
         dataDir_ = o.dataDir;
     }
     if (o.captureLog) world.log().SetSink([this](std::string_view l) { logLines.emplace_back(l); });
-    world.SetPrefs(engine::OpenSqlitePrefs(dataDir_ + "/settings.db"),
-                   engine::OpenEncryptedPrefs(dataDir_ + "/profile.db", dataDir_ + "/profile.key"));
+    world.log().SetWarningSink([this](std::string_view l) { warnings.emplace_back(l); });
+    engine::OpenProfileStores(world, dataDir_,
+                              [this](const std::string& l) { world.log().Warn(l); });
     auto c = std::make_unique<engine::FakeClock>(0, o.zone);
     c->SetLocal(o.localStart);
     clock = c.get();

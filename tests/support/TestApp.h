@@ -40,6 +40,7 @@ class TestApp {
     engine::FakeDeviceInfo* device = nullptr;
     engine::FakeHttpClient* http = nullptr;
     std::vector<std::string> logLines;
+    std::vector<std::string> warnings;  // the log's warnings: storage trouble, recoveries
 
     // Registers the game's scenes and loads "Base"; the first frame runs the load.
     void Boot();
