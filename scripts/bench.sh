@@ -13,6 +13,9 @@ else
   names=()
   for src in "$root"/bench/*.cpp; do names+=("$(basename "$src" .cpp)"); done
 fi
+if [[ " ${names[*]} " == *" gameserver_load "* ]] && ! command -v nginx >/dev/null && [ ! -x /usr/sbin/nginx ]; then
+  echo "gameserver_load: nginx is not installed, so no side-by-side figure (scripts/setup.sh --bench adds it)"
+fi
 for name in "${names[@]}"; do
   echo "== $name"
   "$ZIPFOOT_BUILD_DIR/$name"

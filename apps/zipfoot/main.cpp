@@ -6,6 +6,7 @@
 #include <string>
 
 #include "apps/host/GameHost.h"
+#include "engine/Device.h"
 #include "engine/World.h"
 #include "engine/audio/Wav.h"
 #include "engine/render/RenderBackend.h"
@@ -30,6 +31,18 @@ struct Args {
     std::string screenshot;
     double screenshotAt = -1;
     std::string writeSounds;
+    double clockOffsetMinutes = 0;
+};
+
+// The system clock moved on by a fixed offset: lets a tester come back "later" to a training.
+class OffsetClock : public engine::SystemClock {
+  public:
+    explicit OffsetClock(double minutes)
+        : offset_(static_cast<std::int64_t>(minutes * 60 * engine::kTicksPerSecond)) {}
+    std::int64_t UtcNowTicks() const override { return SystemClock::UtcNowTicks() + offset_; }
+
+  private:
+    std::int64_t offset_;
 };
 
 void Usage() {
@@ -39,6 +52,8 @@ void Usage() {
         "  --settings FILE      settings file (server addresses and the like)\n"
         "  --headless           no window (also chosen when there is no display)\n"
         "  --seconds S          quit after S seconds of play\n"
+        "  --clock-offset-minutes M  the device clock runs M minutes ahead (coming back later to\n"
+        "                       a training; it only ever moves forward between launches)\n"
         "  --frames N           quit after N frames\n"
         "  --fast               step the clock 1/60 s per frame without waiting (headless runs)\n"
         "  --screenshot FILE    write a PNG of the screen at quit (or at --screenshot-at S)\n"
@@ -71,6 +86,9 @@ bool Parse(int argc, char** argv, Args& a) {
             if (!next(a.host.settingsPath)) return false;
         } else if (k == "--headless") {
             a.headless = true;
+        } else if (k == "--clock-offset-minutes") {
+            if (!next(v)) return false;
+            a.clockOffsetMinutes = std::atof(v.c_str());
         } else if (k == "--fast") {
             a.fast = true;
         } else if (k == "--write-sounds") {
@@ -143,6 +161,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zipfoot: %s\n", error.c_str());
         return 1;
     }
+    if (args.clockOffsetMinutes != 0)
+        world.SetClock(std::make_unique<OffsetClock>(args.clockOffsetMinutes));
     engine::SdlPlatform platform;
     engine::SdlPlatform::Options po;
     po.headless = args.headless;

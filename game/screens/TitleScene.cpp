@@ -72,7 +72,7 @@ void RegisterTitleScene(World& world) {
         tc->dailyBonusDialog = BuildDailyBonusDialog(w, canvas);
         GameObject* all = canvas->FindChild("PanelTitleAll");
         LevelUpController* levelUp =
-            BuildLevelUpDialog(w, canvas, all ? all : canvas, {1, 0}, {-400, 56});
+            BuildLevelUpDialog(w, canvas, all ? all : canvas, {1, 0}, {-320, 330});
         levelUp->onLevelUp = [tc] { tc->PlayLevelUpAnim(); };
         tc->applyAppearance = [](GameObject* runner, int character) {
             appearance::SetCharacterColorAndTexture(*runner, character);

@@ -87,9 +87,8 @@ void BuildNowPanel(World& w, TrainingController* tc, GameObject* canvas, Lang L)
     tc->textXPonGetButton = lbl;
     Bind(get, [tc] { tc->OnClickPointGet(); });
 
-    Button* drink =
-        MakeButton(w, now, "ButtonUseDrink", L("ドリンクを飲む（1時間）", "Drink (1 hour)"),
-                   {0.5f, 0}, {-390, 90}, {300, 84}, false, lbl);
+    Button* drink = MakeButton(w, now, "ButtonUseDrink", L("ドリンク（1時間）", "Drink (1 hour)"),
+                               {0.5f, 0}, {-390, 90}, {300, 84}, false, lbl);
     lbl->fontSize = 26;
     drink->colors.disabled = Color{0.6f, 0.6f, 0.65f, 0.55f};
     tc->buttonUseDrink = drink;

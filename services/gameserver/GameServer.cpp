@@ -101,8 +101,8 @@ bool GameServer::LoadRankings(std::string* error) {
     return true;
 }
 
-void GameServer::HandleApi(std::string_view endpoint, std::string_view body,
-                           const std::string& peer, ApiDone done) {
+void GameServer::HandleApi(std::string_view endpoint, std::string_view body, std::string_view peer,
+                           ApiDone done) {
     auto finish = [this](int err, json& reply, const ApiDone& d) {
         if (err != kOk) {
             reply = json::object();  // a refusal carries nothing else
@@ -116,7 +116,7 @@ void GameServer::HandleApi(std::string_view endpoint, std::string_view body,
     const auto* e = Endpoints::Find(endpoint);
     if (!e) return finish(kNotFound, reply, done);
     // Floods of new players are refused before any work is done for them.
-    if (Endpoints::IsNewUser(endpoint) && !newUsers_.Allow(peer)) {
+    if (Endpoints::IsNewUser(endpoint) && !newUsers_.Allow(std::string(peer))) {
         return finish(kTooMany, reply, done);
     }
     auto form = ParseForm(body);
@@ -238,7 +238,8 @@ void GameServer::ServeConfigFile(const HttpRequest& req, const ReplyFn& reply) {
         r.body = text.str();
     }
     if (Sampled()) {
-        Log("GET adorder/" + name + " status=" + std::to_string(r.status) + " from=" + req.peer);
+        Log("GET adorder/" + name + " status=" + std::to_string(r.status) +
+            " from=" + std::string(req.peer));
     }
     reply(std::move(r));
 }
@@ -249,7 +250,7 @@ void GameServer::HandleHttp(HttpRequest&& req, ReplyFn reply) {
         std::string endpoint(path.substr(kApiPrefix.size()));
         const auto started = Clock::now();
         const bool log = Sampled();
-        std::string peer = req.peer;
+        std::string peer = log ? std::string(req.peer) : std::string();
         HandleApi(endpoint, req.body, req.peer,
                   [this, endpoint, started, log, peer, reply](int err, std::string body) {
                       HttpReply r;

@@ -85,7 +85,7 @@ class GameServer {
     // Handles one API request body for an endpoint file name ("getrank_time.php"); done gets
     // the errcd and the JSON reply text, at once or after the write's commit (on another thread).
     using ApiDone = std::function<void(int errcd, std::string reply)>;
-    void HandleApi(std::string_view endpoint, std::string_view body, const std::string& peer,
+    void HandleApi(std::string_view endpoint, std::string_view body, std::string_view peer,
                    ApiDone done);
 
     // The counters as the status page shows them.

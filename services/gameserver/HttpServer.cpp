@@ -152,28 +152,51 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
 
     void ReadNext() {
         if (impl_.stopping.load()) return Close();
-        if (buffer_.size() > 0) return BeginRequest();  // a pipelined request is waiting
         state_ = State::Idle;
+        parser_.reset();
+        if (buffer_.size() > 0) return Parse();  // a pipelined request is waiting
         Arm(Limits().idleTimeout, &Session::Close);
-        socket_.async_read_some(buffer_.prepare(4096),
+        ReadSome();
+    }
+
+    void ReadSome() {
+        const std::size_t room = buffer_.max_size() - buffer_.size();
+        if (room == 0) return ReadFailed(http::error::header_limit);
+        socket_.async_read_some(buffer_.prepare(std::min(kReadChunk, room)),
                                 [self = shared_from_this()](beast::error_code ec, std::size_t n) {
                                     if (self->state_ == State::Closed) return;
                                     self->buffer_.commit(n);
-                                    if (ec) return self->Close();
-                                    self->BeginRequest();
+                                    if (ec) return self->ReadFailed(ec);
+                                    self->Parse();
                                 });
     }
 
-    void BeginRequest() {
-        state_ = State::Reading;
-        timedOut_ = false;
-        parser_.emplace();
-        parser_->header_limit(static_cast<std::uint32_t>(Limits().maxHeaderBytes));
-        parser_->body_limit(Limits().maxBodyBytes);
-        Arm(Limits().requestDeadline, &Session::DeadlinePassed);
-        http::async_read_header(
-            socket_, buffer_, *parser_,
-            [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnHeader(ec); });
+    // Feeds what has arrived to the parser; the whole request usually comes in one read.
+    void Parse() {
+        if (!parser_) {
+            state_ = State::Reading;
+            timedOut_ = false;
+            parser_.emplace();
+            parser_->header_limit(static_cast<std::uint32_t>(Limits().maxHeaderBytes));
+            parser_->body_limit(Limits().maxBodyBytes);
+            parser_->eager(true);
+            Arm(Limits().requestDeadline, &Session::DeadlinePassed);
+        }
+        beast::error_code ec;
+        while (buffer_.size() > 0 && !parser_->is_done()) {
+            const bool hadHeader = parser_->is_header_done();
+            std::size_t used = parser_->put(buffer_.data(), ec);
+            buffer_.consume(used);
+            if (ec == http::error::need_more) {
+                ec = {};
+                break;
+            }
+            if (ec) return ReadFailed(ec);
+            if (!hadHeader && parser_->is_header_done() && !HeaderAccepted()) return;
+            if (used == 0) break;
+        }
+        if (parser_->is_done()) return OnRequest();
+        ReadSome();
     }
 
     void DeadlinePassed() {
@@ -183,39 +206,28 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
         socket_.cancel(ec);  // the pending read ends with operation_aborted
     }
 
-    void OnHeader(beast::error_code ec) {
-        if (state_ == State::Closed) return;
-        if (ec) return ReadFailed(ec);
+    // The header is complete: refuse what cannot be served, and let a client that waits for
+    // leave to send its body go on. False when the request has been answered already.
+    bool HeaderAccepted() {
         const auto& req = parser_->get();
         auto coding = req[http::field::content_encoding];
         if (!coding.empty() && !beast::iequals(coding, "identity")) {
             Counters().compressedBody.fetch_add(1);
-            return Refuse(415);
+            Refuse(415);
+            return false;
         }
-        if (parser_->is_done()) return OnRequest();
-        if (beast::iequals(req[http::field::expect], "100-continue")) {
-            continue_ = "HTTP/1.1 100 Continue\r\n\r\n";
-            asio::async_write(socket_, asio::buffer(continue_),
-                              [self = shared_from_this()](beast::error_code e, std::size_t) {
-                                  if (self->state_ == State::Closed) return;
-                                  if (e) return self->Close();
-                                  self->ReadBody();
-                              });
-            return;
+        if (!parser_->is_done() && buffer_.size() == 0 &&
+            beast::iequals(req[http::field::expect], "100-continue")) {
+            static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+            beast::error_code ec;
+            // Tiny, and the socket's send buffer is empty between requests.
+            asio::write(socket_, asio::buffer(kContinue), ec);
         }
-        ReadBody();
-    }
-
-    void ReadBody() {
-        http::async_read(socket_, buffer_, *parser_,
-                         [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                             if (self->state_ == State::Closed) return;
-                             if (ec) return self->ReadFailed(ec);
-                             self->OnRequest();
-                         });
+        return true;
     }
 
     void ReadFailed(beast::error_code ec) {
+        if (state_ == State::Idle) return Close();  // nothing begun: a quiet close
         if (timedOut_) {
             Counters().deadlineExpired.fetch_add(1);
             return Refuse(408);
@@ -228,8 +240,8 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
             Counters().headerTooLarge.fetch_add(1);
             return Refuse(431);
         }
-        if (ec == asio::error::eof || ec == http::error::end_of_stream ||
-            ec == asio::error::connection_reset || ec == asio::error::operation_aborted) {
+        if (ec == asio::error::eof || ec == asio::error::connection_reset ||
+            ec == asio::error::operation_aborted) {
             return Close();
         }
         Counters().malformed.fetch_add(1);
@@ -245,13 +257,12 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
         keepAlive_ = msg.keep_alive();
         http10_ = msg.version() == 10;
         HttpRequest req;
-        req.method = std::string(msg.method_string());
+        req.method = std::string_view(msg.method_string().data(), msg.method_string().size());
         std::string_view target(msg.target().data(), msg.target().size());
-        req.path = std::string(target.substr(0, target.find('?')));
+        req.path = target.substr(0, target.find('?'));
         req.body = std::move(msg.body());
         req.peer = peer_;
         req.peerIsLoopback = loopback_;
-        parser_.reset();
         auto self = shared_from_this();
         impl_.owner.handler_(std::move(req), [self](HttpReply reply) {
             if (self->worker_.io.get_executor().running_in_this_thread()) {
@@ -307,10 +318,10 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
     Worker& worker_;
     tcp::socket socket_;
     asio::steady_timer timer_;
-    beast::flat_buffer buffer_{16 * 1024};
+    static constexpr std::size_t kReadChunk = 4096;
+    beast::flat_buffer buffer_{16 * 1024};  // holds at most a header's worth of unread bytes
     std::optional<http::request_parser<http::string_body>> parser_;
     std::string out_;
-    std::string continue_;
     std::array<char, 4096> scratch_{};
     std::string peer_;
     bool loopback_ = false;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace gameserver {
 
@@ -23,7 +24,7 @@ struct HttpRequest {
 
 struct HttpReply {
     int status = 200;
-    std::string contentType = "application/json";
+    std::string_view contentType = "application/json";  // a text that outlives the reply
     std::string body;
 };
 
