@@ -1,5 +1,6 @@
 // CPU time per frame of the single-player race scene mid-race, with rendering into an
-// off-screen 1280×720 surface and without rendering (targets: under 4 ms and under 0.2 ms).
+// off-screen 1280×720 surface and without rendering (targets: under 4 ms and under 0.2 ms), and
+// rendered with the player on a recoloured other version (patterned parts are split finer).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -26,7 +27,7 @@ struct RaceWorld {
     GameController* gc = nullptr;
     engine::SdlPlatform platform;
 
-    explicit RaceWorld(bool render) {
+    explicit RaceWorld(bool render, int character = 0) {
         char tmpl[] = "/tmp/zipfoot-bench-XXXXXX";
         dir = mkdtemp(tmpl);
         world.log().SetSink([](std::string_view) {});
@@ -50,6 +51,14 @@ struct RaceWorld {
         world.LoadScene("Base");
         Frames(60 * 5);  // to the title
         DataManager::Instance->tutorialMode = 4;
+        if (character > 7) {
+            DataManager::Instance->UnlockCharaLockData(character);
+            DataManager::Instance->SetColorString(
+                character,
+                "0.900,0.800,0.100/1.000,1.000,1.000/0.100,0.300,1.000/"
+                "0.200,0.900,0.300/1.000,0.200,0.200");
+        }
+        DataManager::Instance->SetCharaSelectNum(character);
         AppManager::Instance->LoadScene("GameScene", true);
         Frames(60);
         gc = world.FindObjectOfType<GameController>();
@@ -66,8 +75,8 @@ struct RaceWorld {
     }
 };
 
-void RaceFrame(benchmark::State& state, bool render) {
-    RaceWorld race(render);
+void RaceFrame(benchmark::State& state, bool render, int character = 0) {
+    RaceWorld race(render, character);
     int side = 0;
     for (auto _ : state) {
         // The player taps about ten times a second, as a real race has it.
@@ -87,6 +96,9 @@ BENCHMARK_CAPTURE(RaceFrame, WithoutRendering, false)
     ->Iterations(600)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RaceFrame, Rendered1280x720, true)
+    ->Iterations(600)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RaceFrame, Rendered1280x720RecolouredPlayer, true, 8)
     ->Iterations(600)
     ->Unit(benchmark::kMillisecond);
 

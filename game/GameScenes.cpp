@@ -3,6 +3,7 @@
 #include "game/app/BaseScene.h"
 #include "game/app/GameSettings.h"
 #include "game/characters/SelectScene.h"
+#include "game/online/OnlineScenes.h"
 #include "game/race/GameScene.h"
 #include "game/screens/SettingsController.h"
 #include "game/screens/TitleScene.h"
@@ -14,5 +15,6 @@ void RegisterGameScenes(engine::World& w, const GameSettings& settings) {
     RegisterGameScene(w);
     RegisterTrainingScene(w);
     RegisterSelectScene(w);
+    RegisterOnlineScenes(w, settings.roomServer);
     RegisterSettingsScene(w, settings.storeUrl);
 }

@@ -98,6 +98,7 @@ bool SetUpGameWorld(engine::World& world, const HostOptions& options, GameSettin
                 "settings: no settings file found; built-in defaults (servers on 127.0.0.1, no "
                 "request check texts, so the game server refuses requests; see --settings)");
     }
+    if (!options.roomServer.empty()) settings.roomServer = options.roomServer;
     std::string dir = !options.dataDir.empty()    ? options.dataDir
                       : !settings.dataDir.empty() ? settings.dataDir
                                                   : DefaultDataDir();

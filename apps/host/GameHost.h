@@ -20,6 +20,7 @@ struct HostOptions {
     bool network = true;
     std::optional<std::uint64_t> seed;  // the random source's seed; none: drawn from the OS
     double clockShiftDays = 0;          // the device clock moved by this many days
+    std::string roomServer;             // "HOST:PORT" over the settings' room server; empty: theirs
 };
 
 // A --seed value: a whole decimal number; none for anything else.

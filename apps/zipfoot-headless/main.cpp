@@ -18,6 +18,7 @@
 #include "engine/sdl/SdlPlatform.h"
 #include "engine/sdl/SdlRenderBackend.h"
 #include "game/app/HeadlessPlayer.h"
+#include "game/online/HeadlessOnlinePlayer.h"
 #include "game/training/HeadlessTraining.h"
 
 namespace {
@@ -58,6 +59,10 @@ void Usage() {
         "  --tps X             taps per second (default 12)\n"
         "  --first-touch S     first tap S seconds after the start signal; negative: before it\n"
         "  --offline           no network\n"
+        "  --online            race online: lobby, random matchmaking, the room's race\n"
+        "  --room-server H:P   the room server to meet at (default: the settings' roomServer)\n"
+        "  --match-at MS       with --online: ask for a room no sooner than this wall-clock time\n"
+        "                      (milliseconds since 1970), so that players started together meet\n"
         "  --shots DIR         also render off-screen and write pictures of the run into DIR\n"
         "  --clock-offset-minutes M  the device clock runs M minutes ahead of the system's\n"
         "training instead of a race:\n"
@@ -77,6 +82,9 @@ int main(int argc, char** argv) {
     HeadlessPlayerOptions po;
     std::uint64_t seed = 1;
     bool offline = false;
+    bool online = false;
+    std::string roomServer;
+    long long matchAtMs = 0;
     std::string shots;
     bool training = false;
     HeadlessTrainingOptions to;
@@ -116,6 +124,12 @@ int main(int argc, char** argv) {
             shots = value();
         } else if (k == "--offline") {
             offline = true;
+        } else if (k == "--online") {
+            online = true;
+        } else if (k == "--room-server") {
+            roomServer = value();
+        } else if (k == "--match-at") {
+            matchAtMs = std::atoll(value());
         } else if (k == "--clock-offset-minutes") {
             clockOffsetMinutes = std::atof(value());
         } else if (k == "--train") {
@@ -148,6 +162,11 @@ int main(int argc, char** argv) {
     host.audio = false;
     host.network = !offline;
     host.seed = seed;
+    host.roomServer = roomServer;
+    if (online && offline) {
+        std::fprintf(stderr, "zipfoot-headless: --online and --offline exclude each other\n");
+        return 2;
+    }
     engine::World world;
     // stdout carries only the event lines; the host's set-up lines (settings file, seed) go to
     // stderr, the game's own log nowhere.
@@ -192,6 +211,20 @@ int main(int argc, char** argv) {
         po.lingerSeconds = 9;
     }
     world.LoadScene("Base");
+    if (online) {
+        HeadlessOnlineOptions oo;
+        oo.tapsPerSecond = po.tapsPerSecond;
+        oo.firstTouchDelay = std::max(0.0f, po.firstTouchDelay);
+        oo.matchAtMs = matchAtMs;
+        HeadlessOnlinePlayer player(world, oo, [](const std::string& line) {
+            std::printf("%s\n", line.c_str());
+            std::fflush(stdout);
+        });
+        int rc = player.Run([c](double s) { c->Advance(s); }, error);
+        SaveStores(world);
+        if (rc != 0) std::fprintf(stderr, "zipfoot-headless: %s\n", error.c_str());
+        return rc;
+    }
     HeadlessPlayer player(world, po, [](const std::string& line) {
         std::printf("%s\n", line.c_str());
         std::fflush(stdout);

@@ -1,5 +1,6 @@
 #include "engine/render3d/Texture.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace engine {
@@ -111,7 +112,7 @@ std::shared_ptr<const Texture> Zigzag(Color a, Color b, int count) {
 
 namespace mesh {
 
-int Subdivide(Mesh& m, int first, int end, int levels) {
+int Subdivide(Mesh& m, int first, int end, int levels, float maxEdge) {
     for (int l = 0; l < levels; ++l) {
         std::vector<int> indices(m.indices.begin(), m.indices.begin() + first * 3);
         std::vector<Color> colors(m.triangleColors.begin(), m.triangleColors.begin() + first);
@@ -120,6 +121,15 @@ int Subdivide(Mesh& m, int first, int end, int levels) {
             const int i0 = m.indices[static_cast<std::size_t>(t * 3)];
             const int i1 = m.indices[static_cast<std::size_t>(t * 3 + 1)];
             const int i2 = m.indices[static_cast<std::size_t>(t * 3 + 2)];
+            auto at = [&](int i) { return m.positions[static_cast<std::size_t>(i)]; };
+            auto len2 = [](Vec3 d) { return Dot(d, d); };
+            const float longest =
+                std::max({len2(at(i1) - at(i0)), len2(at(i2) - at(i1)), len2(at(i0) - at(i2))});
+            if (longest <= maxEdge * maxEdge) {
+                for (int k : {i0, i1, i2}) indices.push_back(k);
+                colors.push_back(m.triangleColors[static_cast<std::size_t>(t)]);
+                continue;
+            }
             const int base = static_cast<int>(m.positions.size());
             auto mid = [&](int a, int b) {
                 m.positions.push_back((m.positions[static_cast<std::size_t>(a)] +
@@ -139,9 +149,10 @@ int Subdivide(Mesh& m, int first, int end, int levels) {
             for (int k = 0; k < 4; ++k)
                 colors.push_back(m.triangleColors[static_cast<std::size_t>(t)]);
         }
+        const int newEnd = static_cast<int>(colors.size());
         indices.insert(indices.end(), m.indices.begin() + end * 3, m.indices.end());
         colors.insert(colors.end(), m.triangleColors.begin() + end, m.triangleColors.end());
-        end = first + (end - first) * 4;
+        end = newEnd;
         m.indices = std::move(indices);
         m.triangleColors = std::move(colors);
     }

@@ -52,9 +52,10 @@ std::shared_ptr<const Texture> Zigzag(Color a, Color b, int count);
 
 namespace mesh {
 
-// Splits each triangle in [first, end) into four, `levels` times, so a texture sampled per
-// triangle shows finer; the split triangles keep their colour. Returns the range's new end.
-int Subdivide(Mesh& m, int first, int end, int levels);
+// Splits each triangle in [first, end) whose longest edge is over `maxEdge` into four, up to
+// `levels` times, so a texture sampled per triangle shows finer where the triangles are large;
+// the split triangles keep their colour. Returns the range's new end.
+int Subdivide(Mesh& m, int first, int end, int levels, float maxEdge = 0);
 // Paints triangles [first, end) with a material: each triangle's colour goes under the texel
 // at its centre, wrapped round the mesh's Y axis (u: the angle round it, v: the height times
 // `vPerMetre`), then takes the tint.

@@ -282,7 +282,9 @@ void RunnerFigure::RefreshAppearance() {
 }
 
 void RunnerFigure::RebuildMeshes() {
-    // Patterned regions are split finer so their texture shows; the chest and hips most.
+    // Patterned regions are split finer so their texture shows: triangles longer than a
+    // pattern's texel, up to twice on the chest and hips, once elsewhere.
+    constexpr float kPatternTexel = 0.1f;
     auto fill = [&](Part& p, auto&& builder, int levels = 1) {
         p.mesh->Clear();
         Marks marks;
@@ -295,7 +297,8 @@ void RunnerFigure::RebuildMeshes() {
             if (mat && first < end) {
                 const auto& tex = mat->mainTexture();
                 const bool patterned = tex && tex->texels.size() > 1;
-                const int last = patterned ? mesh::Subdivide(*p.mesh, first, end, levels) : end;
+                const int last =
+                    patterned ? mesh::Subdivide(*p.mesh, first, end, levels, kPatternTexel) : end;
                 mesh::Paint(*p.mesh, first, last, *mat);
             }
             end = first;

@@ -247,18 +247,14 @@ TEST_F(MessageDialog, TimeAttackLoadsTheRaceOnceEvenWhenTappedTwice) {
     EXPECT_EQ(app->world.GetActiveScene()->name(), "GameScene");
 }
 
-TEST_F(MessageDialog, OnlineOffersTimeAttackInATwoButtonMessage) {
-    if (app->world.HasScene("LobbyScene")) GTEST_SKIP() << "the lobby is built in";
+TEST_F(MessageDialog, OnlineRaceOpensTheLobbyWithoutAMessage) {
     auto* title = app->world.FindObjectOfType<TitleController>();
     ASSERT_NE(title, nullptr);
     title->OnClickNetworkPlay();
     app->RunSeconds(0.5);
-    EXPECT_TRUE(Visible(dlg->objButton1Strong));
-    EXPECT_TRUE(Visible(dlg->objButton2));
-    EXPECT_EQ(dlg->textTitle->text, "Online Race");
-    ASSERT_TRUE(app->Click("Button2"));  // "Close" leaves the player on the title
-    app->RunSeconds(0.5);
-    EXPECT_EQ(app->world.GetActiveScene()->name(), "TitleScene");
+    EXPECT_FALSE(Visible(dlg->objButton1Strong));
+    ASSERT_TRUE(
+        app->RunUntil([&] { return app->world.GetActiveScene()->name() == "LobbyScene"; }, 4.0));
 }
 
 }  // namespace

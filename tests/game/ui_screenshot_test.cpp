@@ -13,6 +13,7 @@
 #include "engine/render/RenderBackend.h"
 #include "engine/sdl/SdlRenderBackend.h"
 #include "engine/ui/Ui.h"
+#include "game/app/AppManager.h"
 #include "game/app/UiStyle.h"
 #include "game/screens/TitleController.h"
 #include "support/ShotsDir.h"
@@ -70,9 +71,14 @@ TEST_P(UiScreenshot, MessageDialogOverTitleHub) {
     app.RunSeconds(1.6);  // the fade from black, the logo and the menu have ended
     auto* title = app.world.FindObjectOfType<TitleController>();
     ASSERT_NE(title, nullptr);
-    if (std::string(shot.hubButton) == "ButtonOnline") {
-        // The online button waits behind the tutorial; its handler is what a tap runs.
-        title->OnClickNetworkPlay();
+    if (std::string(shot.hubButton) == "TwoButtons") {
+        // A question with two answers, the longest texts the title's dialogs carry.
+        const bool jp = shot.language == engine::SystemLanguage::Japanese;
+        AppManager::Instance->ShowCommonMessageDialog(
+            jp ? "オンライン対戦は準備中です。\nタイムアタックで腕を磨きませんか？"
+               : "Online races are on their way.\nSharpen your sprint in Time Attack?",
+            jp ? "タイムアタックへ" : "Time Attack", true, nullptr,
+            jp ? "オンライン対戦" : "Online Race", jp ? "とじる" : "Close", false, nullptr);
     } else if (*shot.hubButton) {
         ASSERT_TRUE(app.Click(shot.hubButton));
     } else {
@@ -128,12 +134,12 @@ INSTANTIATE_TEST_SUITE_P(Shots, UiScreenshot,
                                                 {"Button1", "Button2"}},
                                            Shot{"message_two_buttons_ja.png",
                                                 engine::SystemLanguage::Japanese,
-                                                "ButtonOnline",
+                                                "TwoButtons",
                                                 {"Button1Strong", "Button2"},
                                                 {"Button1", "Button2Strong"}},
                                            Shot{"message_two_buttons_en.png",
                                                 engine::SystemLanguage::English,
-                                                "ButtonOnline",
+                                                "TwoButtons",
                                                 {"Button1Strong", "Button2"},
                                                 {"Button1", "Button2Strong"}},
                                            Shot{"message_help_ja.png",
