@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 #include <sstream>
+#include <type_traits>
+#include <variant>
 
 #include "engine/DateTime.h"
 #include "engine/Device.h"
@@ -10,6 +12,7 @@
 #include "engine/World.h"
 #include "game/app/AppManager.h"
 #include "game/profile/ProfileCodec.h"
+#include "game/profile/ProfileTable.h"
 #include "game/profile/StoredProfile.h"
 #include "game/server/WebRequestManager.h"
 
@@ -18,22 +21,6 @@ using namespace profile;
 DataManager* DataManager::Instance = nullptr;
 
 namespace {
-bool ValidFlat16(const std::string& s) {
-    return IsIntList(s, 16);
-}
-bool ValidLadder(const std::string& s) {
-    return IsIntList(s, 6);
-}
-bool ValidVs(const std::string& s) {
-    return IsIntList(s, 2);
-}
-bool ValidTable(const std::string& s) {
-    return IsIntTable(s, 16, 4);
-}
-bool ValidColors(const std::string& s) {
-    return Split(s, '|').size() == 8;
-}
-
 std::string FloatText(float v) {
     std::ostringstream o;
     o << v;
@@ -152,32 +139,78 @@ void DataManager::LoadNewProfile(bool keepPlainValues) {
     CheckCheat();
 }
 
-std::string DataManager::LoadList(const char* key, const char* fallback,
-                                  bool valid(const std::string&), bool writtenAtFirstSave) {
-    // A list only its own rule writes is missing until then, and its default is the full list.
-    if (!writtenAtFirstSave && !Secure().HasKey(key)) return fallback;
-    std::string v = Secure().GetString(key, "");
-    if (valid(v)) return v;
-    // A missing or damaged list would leave the game unplayable (no character, no level); the
-    // new-profile value is the one sound reading.
-    Log(std::string("profile value ") + key + " unreadable; using its first-launch value");
-    return fallback;
+engine::Prefs& DataManager::StoreOf(profile::Store store) const {
+    return store == profile::Store::Plain ? Plain() : Secure();
+}
+
+void DataManager::ReadValue(const profile::ProfileEntry& e) {
+    engine::Prefs& store = StoreOf(e.store);
+    std::visit(
+        [&](auto field) {
+            using T = std::remove_reference_t<decltype(this->*field)>;
+            if constexpr (std::is_same_v<T, int>) {
+                this->*field = store.GetInt(e.key, e.intDefault);
+            } else if constexpr (std::is_same_v<T, bool>) {
+                const int v = store.GetInt(e.key, e.intDefault);
+                this->*field = e.flagRead == profile::FlagRead::IsOne ? v == 1 : v != 0;
+            } else if constexpr (std::is_same_v<T, float>) {
+                this->*field = store.GetFloat(e.key, 0.0f);
+            } else {
+                // A list only its own rule writes is missing until then, and its default is the
+                // full list.
+                if (e.listValid && !e.inFullSave && !store.HasKey(e.key)) {
+                    this->*field = e.listFallback;
+                    return;
+                }
+                std::string v = store.GetString(e.key, "");
+                if (e.listValid && !e.listValid(v)) {
+                    // A missing or damaged list would leave the game unplayable (no character,
+                    // no level); the new-profile value is the one sound reading.
+                    Log(std::string("profile value ") + e.key +
+                        " unreadable; using its first-launch value");
+                    v = e.listFallback;
+                }
+                this->*field = std::move(v);
+            }
+        },
+        e.field);
+}
+
+void DataManager::WriteValue(const profile::ProfileEntry& e) {
+    engine::Prefs& store = StoreOf(e.store);
+    std::visit(
+        [&](auto field) {
+            using T = std::remove_reference_t<decltype(this->*field)>;
+            if constexpr (std::is_same_v<T, int>)
+                store.SetInt(e.key, this->*field);
+            else if constexpr (std::is_same_v<T, bool>)
+                store.SetInt(e.key, this->*field ? 1 : 0);
+            else if constexpr (std::is_same_v<T, float>)
+                store.SetFloat(e.key, this->*field);
+            else
+                store.SetString(e.key, this->*field);
+        },
+        e.field);
+}
+
+void DataManager::SaveValues(std::initializer_list<const char*> keys) {
+    bool flushPlain = false, flushSecure = false;
+    for (const char* key : keys) {
+        const profile::ProfileEntry& e = profile::ProfileEntryFor(key);
+        WriteValue(e);
+        if (e.flush == profile::Flush::AtOnce)
+            (e.store == profile::Store::Plain ? flushPlain : flushSecure) = true;
+    }
+    if (flushPlain) Plain().Save();
+    if (flushSecure) Secure().Save();
 }
 
 void DataManager::LoadExistingProfile() {
     engine::Prefs& s = Secure();
-    engine::Prefs& p = Plain();
+    for (const profile::ProfileEntry& e : profile::ProfileTable())
+        if (e.loadedByTable) ReadValue(e);
+    // The values with a rule of their own.
     SelectedLanguage = LanguageByStoreOrSystem();
-    seOff = p.GetInt(KeySEOff, 0);
-    bgmOff = p.GetInt(KeyBGMOff, 0);
-    playCount = p.GetInt(KeyPlayCount, 0);
-    UserID = s.GetString(KeyUserID, "");
-    userPW = s.GetString(KeyUserPW, "");
-    adsFree = s.GetInt(KeyAdsFree, 0);
-    adsRewardFree = s.GetInt(KeyAdsRewardFree, 0);
-    showInterstitialCount = p.GetInt(KeyInterstitialCount, 0);
-
-    trainingFlag = s.GetInt(KeyTrainingFrag, 0) != 0;
     {
         std::int64_t t = 0;
         if (!engine::ParseDateTime(s.GetString(KeyTrainingStartTime, ""), t)) {
@@ -186,32 +219,7 @@ void DataManager::LoadExistingProfile() {
         }
         trainingStartTime = t;
     }
-    trainingTime = s.GetInt(KeyTrainingTime, 0);
-    trainingPoints = LoadList(KeyTrainingPoints, kNewTrainingPoints, ValidFlat16);
-    parameter = LoadList(KeyParameter, kNewParameter, ValidTable);
-    parameterMax = LoadList(KeyParameterMax, kNewParameterMax, ValidTable);
-    bestTime = s.GetFloat(KeyBestTime, 0.0f);
-    timeAttackClearData = LoadList(KeyTimeAttackClearData, kNewTimeAttackClearData, ValidLadder);
-    charaLockData = LoadList(KeyCharaLockData, kNewCharaLockData, ValidFlat16);
-    coin = s.GetInt(KeyCoin, 0);
-    charaSelectNum = s.GetInt(KeyCharaSelectNum, 0);
     if (charaSelectNum < 0 || charaSelectNum > 15) charaSelectNum = 0;
-    buttonType = s.GetInt(KeyButtonType, 0);
-    netVSResult = LoadList(KeyNetVSResult, kNewNetVSResult, ValidVs);
-    selectedColor = LoadList(KeySelectedColor, kNewSelectedColor, ValidColors);
-    drink = s.GetInt(KeyDrink, 0);
-    usedDrinks = s.GetInt(KeyTrainingUsedDrinks, 0);
-    goSupports = s.GetInt(KeyGoSupport, 0);
-    tutorialMode = s.GetInt(KeyTutorialMode, 1);
-    useGoSupportSetting = s.GetInt(KeyUseGoSupport, 0) != 0;
-    sLastLoginDateYYYYMMDD = s.GetString(KeyLastLoginDate, "");
-    comboLogin = s.GetInt(KeyLoginCombo, 0);
-    isOnTrainingAlert = s.GetInt(KeyTrainingAlert, 0) != 0;
-    finalLevelFlag = s.GetInt(KeyFinalLevel, 0);
-    BannerCount = s.GetInt(KeyBannerCountText, 0);
-    InsteCount = s.GetInt(KeyInsteCountText, 0);
-    CountAdReward = s.GetInt(KeyCountAdRewardText, 0);
-    discountFlagStr = LoadList(KeyDiscount, kNewDiscount, ValidFlat16, false);
 
     std::string launch = s.GetString(KeyLastLaunchDatetime, "");
     std::int64_t bin = 0, utc = 0;
@@ -227,16 +235,6 @@ void DataManager::LoadExistingProfile() {
         datetimeLastLaunch = world().clock().UtcToLocal(utc);
     }
 
-    flagCheat = s.GetInt(KeyFlagCheat, 0) != 0;
-    DayRewardDrinkEnd = s.GetInt(KeyRewardDrinkEndDay, 0);
-    RatioRewardTraining = s.GetInt(KeyRatioRewardTraining, 100);
-    LastSelectedTimeRanking100orMe = s.GetInt(KeyLastSelectedTimeRank100OrMe, 1);
-    LastSelectedWinRanking100orMe = s.GetInt(KeyLastSelectedWinRank100OrMe, 1);
-    LastSentBestTime = s.GetFloat(KeyLastSentBestTime, 0.0f);
-    LastSentBestTimeFlag = s.GetInt(KeyLastSentBestTimeFlag, 0) == 1;
-    LastSentVsWins = s.GetInt(KeyLastSentVsWins, 0);
-    LastSentVsWinsFlag = s.GetInt(KeyLastSentVsWinsFlag, 0) == 1;
-
     CheckCheat();
     SaveLastLaunchDatetime();
 }
@@ -246,114 +244,71 @@ void DataManager::LoadExistingProfile() {
 void DataManager::SaveDataAll() {
     // The marker goes last, once the sealed values are committed: a kill in between leaves sealed
     // values without a marker, which the next load takes as the existing profile it is.
-    engine::Prefs& s = Secure();
-    s.SetInt(KeySelectedLanguage, SelectedLanguage);
-    s.SetString(KeyUserID, UserID);
-    s.SetString(KeyUserPW, userPW);
-    s.SetInt(KeyAdsFree, adsFree);
-    s.SetInt(KeyAdsRewardFree, adsRewardFree);
-    s.SetString(KeyParameter, parameter);
-    s.SetString(KeyParameterMax, parameterMax);
-    s.SetInt(KeyCharaSelectNum, charaSelectNum);
-    s.SetInt(KeyTrainingFrag, trainingFlag ? 1 : 0);
-    s.SetString(KeyTrainingPoints, trainingPoints);
-    s.SetFloat(KeyBestTime, bestTime);
-    s.SetString(KeyTimeAttackClearData, timeAttackClearData);
-    s.SetString(KeyCharaLockData, charaLockData);
-    s.SetInt(KeyCoin, coin);
-    s.SetInt(KeyButtonType, buttonType);
-    s.SetString(KeyNetVSResult, netVSResult);
-    s.SetString(KeySelectedColor, selectedColor);
-    s.SetInt(KeyTutorialMode, tutorialMode);
-    s.SetInt(KeyDrink, drink);
-    s.SetInt(KeyTrainingUsedDrinks, usedDrinks);
-    s.SetInt(KeyGoSupport, goSupports);
-    s.SetInt(KeyUseGoSupport, useGoSupportSetting ? 1 : 0);
-    s.SetString(KeyLastLoginDate, sLastLoginDateYYYYMMDD);
-    s.SetInt(KeyLoginCombo, comboLogin);
-    s.SetInt(KeyTrainingAlert, isOnTrainingAlert ? 1 : 0);
+    for (const profile::ProfileEntry& e : profile::ProfileTable())
+        if (e.inFullSave && e.store == profile::Store::Secure) WriteValue(e);
     datetimeLastLaunch = NowLocal();
-    s.SetString(KeyLastLaunchDatetime,
-                std::to_string(EncodeLocalBinary(world().clock().LocalToUtc(datetimeLastLaunch))));
-    s.SetInt(KeyFinalLevel, finalLevelFlag);
-    s.Save();
+    Secure().SetString(
+        KeyLastLaunchDatetime,
+        std::to_string(EncodeLocalBinary(world().clock().LocalToUtc(datetimeLastLaunch))));
+    Secure().Save();
     Plain().SetInt(KeyDataSaved, 1);
     SaveNonCryptoData();
 }
 
 void DataManager::SaveNonCryptoData() {
-    engine::Prefs& p = Plain();
-    p.SetInt(KeySEOff, seOff);
-    p.SetInt(KeyBGMOff, bgmOff);
-    p.SetInt(KeyPlayCount, playCount);
-    p.SetInt(KeyInterstitialCount, showInterstitialCount);
-    p.Save();
+    SaveValues({KeySEOff, KeyBGMOff, KeyPlayCount, KeyInterstitialCount});
 }
 
 void DataManager::SaveCoin() {
-    Secure().SetInt(KeyCoin, coin);
-    Secure().Save();
+    SaveValues({KeyCoin});
 }
 void DataManager::SaveDrink() {
-    Secure().SetInt(KeyDrink, drink);
-    Secure().SetInt(KeyTrainingUsedDrinks, usedDrinks);
-    Secure().Save();
+    SaveValues({KeyDrink, KeyTrainingUsedDrinks});
 }
 void DataManager::SaveGoSupport() {
-    Secure().SetInt(KeyGoSupport, goSupports);
-    Secure().Save();
+    SaveValues({KeyGoSupport});
 }
 void DataManager::SaveCharaLockData() {
-    Secure().SetString(KeyCharaLockData, charaLockData);
-    Secure().Save();
+    SaveValues({KeyCharaLockData});
 }
 void DataManager::SaveTimeAttackClearData() {
-    Secure().SetString(KeyTimeAttackClearData, timeAttackClearData);
-    Secure().Save();
+    SaveValues({KeyTimeAttackClearData});
 }
 void DataManager::SaveFinalLevelFlag() {
-    Secure().SetInt(KeyFinalLevel, finalLevelFlag);
+    SaveValues({KeyFinalLevel});
 }
 void DataManager::SaveBestTime() {
-    Secure().SetFloat(KeyBestTime, bestTime);
-    Secure().Save();
+    SaveValues({KeyBestTime});
 }
 void DataManager::SaveTrainingPoints() {
-    Secure().SetString(KeyTrainingPoints, trainingPoints);
-    Secure().Save();
+    SaveValues({KeyTrainingPoints});
 }
 void DataManager::SaveCharaSelectNum() {
-    Secure().SetInt(KeyCharaSelectNum, charaSelectNum);
+    SaveValues({KeyCharaSelectNum});
 }
 void DataManager::SaveTrainingFlag() {
-    Secure().SetInt(KeyTrainingFrag, trainingFlag ? 1 : 0);
+    SaveValues({KeyTrainingFrag});
 }
 void DataManager::SaveParameters() {
-    Secure().SetString(KeyParameter, parameter);
-    Secure().SetString(KeyParameterMax, parameterMax);
-    Secure().Save();
+    SaveValues({KeyParameter, KeyParameterMax});
 }
 void DataManager::SaveNetVSResult() {
-    Secure().SetString(KeyNetVSResult, netVSResult);
-    Secure().Save();
+    SaveValues({KeyNetVSResult});
 }
 void DataManager::SaveSelectedColor() {
-    Secure().SetString(KeySelectedColor, selectedColor);
+    SaveValues({KeySelectedColor});
 }
 void DataManager::SaveButtoType() {
-    Secure().SetInt(KeyButtonType, buttonType);
+    SaveValues({KeyButtonType});
 }
 void DataManager::SaveTutorialMode() {
-    Secure().SetInt(KeyTutorialMode, tutorialMode);
-    Secure().Save();
+    SaveValues({KeyTutorialMode});
 }
 void DataManager::SaveUseGoSupportSetting() {
-    Secure().SetInt(KeyUseGoSupport, useGoSupportSetting ? 1 : 0);
+    SaveValues({KeyUseGoSupport});
 }
 void DataManager::SaveLastLogin() {
-    Secure().SetString(KeyLastLoginDate, sLastLoginDateYYYYMMDD);
-    Secure().SetInt(KeyLoginCombo, comboLogin);
-    Secure().Save();
+    SaveValues({KeyLastLoginDate, KeyLoginCombo});
 }
 void DataManager::SaveLastLaunchDatetime() {
     datetimeLastLaunch = NowLocal();
@@ -363,15 +318,13 @@ void DataManager::SaveLastLaunchDatetime() {
     Secure().Save();
 }
 void DataManager::SaveUserIDPWCrypto() {
-    Secure().SetString(KeyUserID, UserID);
-    Secure().SetString(KeyUserPW, userPW);
+    SaveValues({KeyUserID, KeyUserPW});
 }
 void DataManager::SaveAdsFreeFlag() {
-    Secure().SetInt(KeyAdsFree, adsFree);
-    Secure().Save();
+    SaveValues({KeyAdsFree});
 }
 void DataManager::SaveAdsRewardFreeFlag() {
-    Secure().SetInt(KeyAdsRewardFree, adsRewardFree);
+    SaveValues({KeyAdsRewardFree});
 }
 
 void DataManager::SetUserIDPW(const std::string& id, const std::string& pw) {
@@ -382,7 +335,7 @@ void DataManager::SetUserIDPW(const std::string& id, const std::string& pw) {
 
 void DataManager::SetSelectedLanguage(int val) {
     SelectedLanguage = val;
-    Secure().SetInt(KeySelectedLanguage, val);
+    SaveValues({KeySelectedLanguage});
 }
 
 // ---------------------------------------------------------------- clock checks
@@ -408,15 +361,13 @@ void DataManager::CheckCheat() {
 void DataManager::SetFlagCheatAndSave(bool isSave) {
     flagCheat = true;
     if (isSave) {
-        Secure().SetInt(KeyFlagCheat, 1);
-        Secure().Save();
+        SaveValues({KeyFlagCheat});
     }
 }
 
 void DataManager::SetFlagCheatCancelAndSave() {
     flagCheat = false;
-    Secure().SetInt(KeyFlagCheat, 0);
-    Secure().Save();
+    SaveValues({KeyFlagCheat});
 }
 
 // ---------------------------------------------------------------- tables
@@ -547,8 +498,7 @@ int DataManager::GetDiscountValue(int n) const {
 
 void DataManager::SetDiscountValue(int n, int val) {
     discountFlagStr = ReplaceElementInt(discountFlagStr, static_cast<std::size_t>(n), val);
-    Secure().SetString(KeyDiscount, discountFlagStr);
-    Secure().Save();
+    SaveValues({KeyDiscount});
 }
 
 // ---------------------------------------------------------------- ladder
@@ -616,29 +566,23 @@ void DataManager::SetBestTime(float time) {
 void DataManager::SetLastSentBestTime(float btime) {
     LastSentBestTime = btime;
     LastSentBestTimeFlag = false;
-    Secure().SetFloat(KeyLastSentBestTime, LastSentBestTime);
-    Secure().SetInt(KeyLastSentBestTimeFlag, 0);
-    Secure().Save();
+    SaveValues({KeyLastSentBestTime, KeyLastSentBestTimeFlag});
 }
 
 void DataManager::SetLastSentBestTimeFlagOK() {
     LastSentBestTimeFlag = true;
-    Secure().SetInt(KeyLastSentBestTimeFlag, 1);
-    Secure().Save();
+    SaveValues({KeyLastSentBestTimeFlag});
 }
 
 void DataManager::SetLastSentVsWins(int wins) {
     LastSentVsWins = wins;
     LastSentVsWinsFlag = false;
-    Secure().SetInt(KeyLastSentVsWins, wins);
-    Secure().SetInt(KeyLastSentVsWinsFlag, 0);
-    Secure().Save();
+    SaveValues({KeyLastSentVsWins, KeyLastSentVsWinsFlag});
 }
 
 void DataManager::SetLastSentVsWinsFlagOK() {
     LastSentVsWinsFlag = true;
-    Secure().SetInt(KeyLastSentVsWinsFlag, 1);
-    Secure().Save();
+    SaveValues({KeyLastSentVsWinsFlag});
 }
 
 void DataManager::SetNetVSResult(int n) {
@@ -695,16 +639,14 @@ void DataManager::SetTrainingStart(int m) {
     Secure().SetString(KeyTrainingStartTime, text);
     Log("TrainingStartTime : " + text);
     trainingTime = m;
-    Secure().SetInt(KeyTrainingTime, m);
     Log("TrainingTime : " + std::to_string(m));
     usedDrinks = 0;
-    Secure().SetInt(KeyTrainingUsedDrinks, 0);
-    Secure().Save();
+    SaveValues({KeyTrainingTime, KeyTrainingUsedDrinks});
 }
 
 void DataManager::SetTrainingAlertAndSave(bool b) {
     isOnTrainingAlert = b;
-    Secure().SetInt(KeyTrainingAlert, b ? 1 : 0);
+    SaveValues({KeyTrainingAlert});
 }
 
 // ---------------------------------------------------------------- login days
@@ -768,32 +710,30 @@ void DataManager::CountUpPlayCount() {
 
 void DataManager::AddInterstitialCount() {
     showInterstitialCount += 1;
-    Plain().SetInt(KeyInterstitialCount, showInterstitialCount);
+    SaveValues({KeyInterstitialCount});
 }
 
 void DataManager::SetBannerCount(int cnt) {
     BannerCount = cnt;
-    Secure().SetInt(KeyBannerCountText, cnt);
+    SaveValues({KeyBannerCountText});
 }
 void DataManager::SetInsteCount(int cnt) {
     InsteCount = cnt;
-    Secure().SetInt(KeyInsteCountText, cnt);
+    SaveValues({KeyInsteCountText});
 }
 void DataManager::SetRewardCount(int cnt) {
     CountAdReward = cnt;
-    Secure().SetInt(KeyCountAdRewardText, cnt);
+    SaveValues({KeyCountAdRewardText});
 }
 
 void DataManager::SetRatioRewardTraining(int n) {
     RatioRewardTraining = n;
-    Secure().SetInt(KeyRatioRewardTraining, n);
-    Secure().Save();
+    SaveValues({KeyRatioRewardTraining});
 }
 
 void DataManager::SetDayRewardDrinkEnd() {
     DayRewardDrinkEnd = engine::DayOfYear(NowLocal());
-    Secure().SetInt(KeyRewardDrinkEndDay, DayRewardDrinkEnd);
-    Secure().Save();
+    SaveValues({KeyRewardDrinkEndDay});
 }
 
 void DataManager::NextTutorial() {
@@ -840,14 +780,12 @@ void DataManager::CallbackUpdateLBName(const WebRequestData* data) {
 
 void DataManager::SetLastSelectedTimeRanking100orMe(int n) {
     LastSelectedTimeRanking100orMe = n;
-    Secure().SetInt(KeyLastSelectedTimeRank100OrMe, n);
-    Secure().Save();
+    SaveValues({KeyLastSelectedTimeRank100OrMe});
 }
 
 void DataManager::SetLastSelectedWinRanking100orMe(int n) {
     LastSelectedWinRanking100orMe = n;
-    Secure().SetInt(KeyLastSelectedWinRank100OrMe, n);
-    Secure().Save();
+    SaveValues({KeyLastSelectedWinRank100OrMe});
 }
 
 void DataManager::GetTimeRankingRankSetTmp() {

@@ -2,6 +2,7 @@
 // The player's profile: everything kept between runs, loaded once at creation and written back
 // the moment a rule changes it. Keys and stores are the profile's on-device format.
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "engine/Behaviour.h"
@@ -11,6 +12,10 @@ namespace engine {
 class Prefs;
 }
 struct WebRequestData;
+namespace profile {
+struct ProfileEntry;
+enum class Store;
+}  // namespace profile
 
 class DataManager : public engine::Behaviour {
   public:
@@ -300,8 +305,13 @@ class DataManager : public engine::Behaviour {
     void LoadNewProfile(bool keepPlainValues = false);
     void LoadExistingProfile();
     int LanguageByStoreOrSystem() const;
-    // An existing profile's list text, or its new-profile value when it is missing or damaged.
-    std::string LoadList(const char* key, const char* fallback, bool valid(const std::string&),
-                         bool writtenAtFirstSave = true);
+    engine::Prefs& StoreOf(profile::Store store) const;
+    // One stored value (profile/ProfileTable) to and from its field; a missing value reads as
+    // the entry's default, a missing or damaged list as its new-profile text.
+    void WriteValue(const profile::ProfileEntry& e);
+    void ReadValue(const profile::ProfileEntry& e);
+    // Writes these keys' values; commits each store written to when any of them is saved at
+    // once.
+    void SaveValues(std::initializer_list<const char*> keys);
     void WriteTrainingStart();
 };

@@ -5,10 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <filesystem>
+#include <set>
 
 #include "engine/Prefs.h"
 #include "game/profile/DataManager.h"
 #include "game/profile/ProfileCodec.h"
+#include "game/profile/ProfileTable.h"
 #include "support/TestApp.h"
 
 using testing_support::TempDir;
@@ -390,4 +392,28 @@ TEST(ProfileCodec, LocalBinaryFormRejectsOtherForms) {
     std::int64_t t = engine::TicksFromCivil({2023, 10, 1, 3, 0, 0});
     ASSERT_TRUE(profile::DecodeLocalBinary(profile::EncodeLocalBinary(t), utc));
     EXPECT_EQ(utc, t);
+}
+
+TEST(ProfileTable, EachKeyOnceAndEachFieldOnce) {
+    const auto& table = profile::ProfileTable();
+    std::set<std::string> keys;
+    for (std::size_t a = 0; a < table.size(); ++a) {
+        const profile::ProfileEntry& e = table[a];
+        EXPECT_TRUE(keys.insert(e.key).second) << e.key;
+        for (std::size_t b = a + 1; b < table.size(); ++b) {
+            const bool same = std::visit(
+                [](auto x, auto y) {
+                    if constexpr (std::is_same_v<decltype(x), decltype(y)>)
+                        return x == y;
+                    else
+                        return false;
+                },
+                e.field, table[b].field);
+            EXPECT_FALSE(same) << e.key << " and " << table[b].key << " hold one field";
+        }
+        if (e.listFallback) {
+            ASSERT_NE(e.listValid, nullptr) << e.key;
+            EXPECT_TRUE(e.listValid(e.listFallback)) << e.key << ": its fallback must read";
+        }
+    }
 }
