@@ -254,7 +254,8 @@ Measure Run(int port, const Options& o, int busy, int idle, const RequestMaker& 
     asio::io_context setup;
     // Idle connections: each made one request, then stays open and silent.
     std::vector<std::unique_ptr<tcp::socket>> idlers;
-    std::mt19937_64 rng(12345);
+    std::random_device seeds;
+    std::mt19937_64 rng((std::uint64_t{seeds()} << 32) | seeds());
     for (int i = 0; i < idle; ++i) {
         auto s = std::make_unique<tcp::socket>(setup);
         if (!ConnectBlocking(*s, port) || !RoundTrip(*s, make(rng), wantErrcd)) {
@@ -275,8 +276,8 @@ Measure Run(int port, const Options& o, int busy, int idle, const RequestMaker& 
     std::vector<std::shared_ptr<Busy>> conns;
     for (int i = 0; i < busy; ++i) {
         auto t = static_cast<std::size_t>(i % threads);
-        auto c = std::make_shared<Busy>(*loops[t], make, wantErrcd,
-                                        static_cast<std::uint32_t>(i * 7919 + 1));
+        // Seeds differ from run to run: a repeated "rand" would be refused as a replay.
+        auto c = std::make_shared<Busy>(*loops[t], make, wantErrcd, seeds());
         c->latencies = &latencies[t];
         c->measuring = &measuring;
         c->stop = &stop;

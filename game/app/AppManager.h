@@ -7,6 +7,8 @@
 
 #include "engine/Behaviour.h"
 #include "game/app/GamePhase.h"
+#include "game/screens/GiftRewards.h"
+#include "game/server/ScoreReporting.h"
 
 namespace engine {
 class CanvasGroup;
@@ -98,7 +100,8 @@ class AppManager : public engine::Behaviour {
     void SendDrinkLog(int amount);
     bool IsIPad() const;
 
-    // Gift rewards at race results and in training (game/screens/GiftRewards.cpp).
+    // Gift rewards at race results and in training, by giftRewards (game/screens/GiftRewards).
+    GiftRewards giftRewards{*this};
     bool IsHitGiftRewardAtResult();
     int NumOfGiftRewardCoins();
     bool IsHitGiftRewardAdTraining();
@@ -112,8 +115,9 @@ class AppManager : public engine::Behaviour {
     void SetTimeRankText(engine::Text* text);
     void SetWinsRankText(engine::Text* text);
 
-    // Ranking reports (game/server/ScoreReporting.cpp): sent once per improvement and again at
-    // each trigger until the server confirms.
+    // Ranking reports, by scoreReporting (game/server/ScoreReporting): sent once per improvement
+    // and again at each trigger until the server confirms.
+    ScoreReporting scoreReporting{*this};
     void ReportScoreTimeToGameService();
     void ReportScoreWinsToGameService();
 

@@ -1,11 +1,14 @@
-// Reporting the best time and the versus wins to the rankings: a value is sent once per
-// improvement and again at each trigger until the server confirms it; never on a timer.
+#include "game/server/ScoreReporting.h"
+
+#include <memory>
+
 #include "engine/World.h"
 #include "game/app/AppManager.h"
 #include "game/profile/DataManager.h"
 #include "game/server/WebRequestManager.h"
 
-void AppManager::ReportScoreTimeToGameService() {
+void ScoreReporting::ReportTime() {
+    WebRequestManager* WebRequest = app_.WebRequest;
     DataManager* dm = DataManager::Instance;
     if (!dm || dm->UserID.empty() || !WebRequest) return;
     float b = dm->bestTime;
@@ -25,7 +28,8 @@ void AppManager::ReportScoreTimeToGameService() {
                               });
 }
 
-void AppManager::ReportScoreWinsToGameService() {
+void ScoreReporting::ReportWins() {
+    WebRequestManager* WebRequest = app_.WebRequest;
     DataManager* dm = DataManager::Instance;
     if (!dm || dm->UserID.empty() || !WebRequest) return;
     int w = dm->GetNetVSWinCount();
@@ -41,4 +45,11 @@ void AppManager::ReportScoreWinsToGameService() {
     WebRequest->SendScoreWin(dm->UserID, dm->LastSentVsWins, [dm, life](const WebRequestData* d) {
         if (!life.expired() && d && d->errcd == 0) dm->SetLastSentVsWinsFlagOK();
     });
+}
+
+void AppManager::ReportScoreTimeToGameService() {
+    scoreReporting.ReportTime();
+}
+void AppManager::ReportScoreWinsToGameService() {
+    scoreReporting.ReportWins();
 }
