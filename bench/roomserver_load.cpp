@@ -368,8 +368,11 @@ int main(int argc, char** argv) {
     std::printf("relay latency ms: p50 %.3f  p90 %.3f  p99 %.3f  p99.9 %.3f\n",
                 Percentile(h, received, 0.5), Percentile(h, received, 0.9),
                 Percentile(h, received, 0.99), Percentile(h, received, 0.999));
-    std::printf("server: %.1f %% of one core, RSS %.1f MB (peak %.1f MB)\n",
-                100.0 * (cpu1 - cpu0) / opt.seconds, static_cast<double>(rssKb) / 1024.0,
-                static_cast<double>(hwmKb) / 1024.0);
+    std::printf(
+        "server: %.1f %% of one core, RSS %.1f MB (peak %.1f MB), %.2f us of CPU per stream sent "
+        "(three relays each)\n",
+        100.0 * (cpu1 - cpu0) / opt.seconds, static_cast<double>(rssKb) / 1024.0,
+        static_cast<double>(hwmKb) / 1024.0,
+        sent ? 1e6 * (cpu1 - cpu0) / static_cast<double>(sent) : 0.0);
     return ok ? 0 : 1;
 }

@@ -68,6 +68,12 @@ int HeadlessPlayer::Run(const std::function<void(double)>& advanceClock, std::st
             stage = Stage::Title;
             if (fading) continue;
             if (titleSince < 0) titleSince = world_.time().unscaledTime;
+            // The day's login bonus comes first: take it, then the menu is free again.
+            if (engine::GameObject* bonus = world_.Find("ButtonDailyBonusClose");
+                bonus && world_.ui().Tap(bonus)) {
+                titleSince = world_.time().unscaledTime + 1.0;
+                continue;
+            }
             engine::GameObject* b = FindTimeAttackButton(world_);
             if (b && world_.ui().Tap(b)) {
                 titleSince = 1e9;  // tapped; wait for the load

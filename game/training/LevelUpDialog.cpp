@@ -32,8 +32,9 @@ LevelUpController* BuildLevelUpDialog(World& w, GameObject* canvas, GameObject* 
     // Outside the dialog: the button with the buyable points, and the XP left.
     Button* open = MakeButton(w, buttonParent, "ButtonStatusUp", L("パワーアップ", "Status Up"),
                               buttonAnchor, buttonPos, {250, 84}, true, lbl);
-    lbl->fontSize = 32;
-    lbl->gameObject().GetComponent<RectTransform>()->anchoredPosition.x = -18;
+    // The label keeps clear of the points badge on the right, in both languages.
+    lbl->fontSize = jp ? 28 : 32;
+    lbl->gameObject().GetComponent<RectTransform>()->anchoredPosition.x = -26;
     Image* badge =
         MakePanel(w, &open->gameObject(), "Badge", {1, 0.5f}, {-34, 0}, {54, 54}, kYellow, 27);
     badge->raycastTarget = false;

@@ -138,6 +138,13 @@ void RoomServer::OnReceive(PeerId peer, Channel, std::span<const std::uint8_t> b
     auto d = Decode(bytes);
     if (!d) {
         if (logLines_++ < 200) Log("peer " + std::to_string(peer) + ": " + Describe(bytes));
+        if (!s.validated) {
+            // Nothing is heard before a valid hello; another protocol version is told so.
+            ++stats_.malformed;
+            const bool otherVersion = !bytes.empty() && bytes[0] != kProtocolVersion;
+            Kick(s, otherVersion ? NetCause::ProtocolMismatch : NetCause::NotValidated);
+            return;
+        }
         Strike(s, stats_.malformed, "malformed packet");
         return;
     }

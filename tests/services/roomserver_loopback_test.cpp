@@ -275,6 +275,21 @@ TEST_F(RoomLoopback, DisconnectEndsAtOnceAndTheNextConnectWorks) {
     EXPECT_EQ(a.client->state(), NetState::ConnectedToMaster);
 }
 
+TEST_F(RoomLoopback, AnotherProtocolVersionIsRefusedWithItsCause) {
+    auto t = server.hub().NewTransport();
+    ASSERT_TRUE(t->Connect("loop", 1));
+    auto hello = engine::roomproto::Encode(engine::roomproto::MsgType::Hello,
+                                           engine::roomproto::Hello{"1.1", "Old"});
+    hello[0] = engine::roomproto::kProtocolVersion + 1;
+    t->Send(engine::roomproto::Channel::Reliable, hello);
+    std::vector<TransportEvent> got;
+    t->Service(got);
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.back().kind, TransportEvent::Kind::Disconnected);
+    EXPECT_EQ(got.back().cause, static_cast<std::uint32_t>(NetCause::ProtocolMismatch));
+    EXPECT_EQ(server.server().sessionCount(), 0);
+}
+
 TEST_F(RoomLoopback, SilentPeersAreRemovedAfterTheHelloTimeout) {
     auto t = server.hub().NewTransport();
     ASSERT_TRUE(t->Connect("loop", 1));
