@@ -39,7 +39,7 @@ class SystemClock : public DeviceClock {
 };
 
 // The system clock moved by a fixed amount, as a player who sets the device's date would (for
-// trying day-bound rules such as the daily bonus).
+// trying rules bound to the wall clock: a training to come back to, the daily bonus).
 class ShiftedClock : public SystemClock {
   public:
     explicit ShiftedClock(std::int64_t shiftTicks) : shift_(shiftTicks) {}

@@ -19,7 +19,7 @@ struct HostOptions {
     bool audio = true;
     bool network = true;
     std::optional<std::uint64_t> seed;  // the random source's seed; none: drawn from the OS
-    double clockShiftDays = 0;          // the device clock moved by this many days
+    double clockShiftDays = 0;          // the device clock moved by this many days (or part)
     std::string roomServer;             // "HOST:PORT" over the settings' room server; empty: theirs
 };
 

@@ -39,19 +39,7 @@ struct Args {
     std::string screenshot;
     double screenshotAt = -1;
     std::string writeSounds;
-    double clockOffsetMinutes = 0;
     bool firstFrameTime = false;
-};
-
-// The system clock moved on by a fixed offset: lets a tester come back "later" to a training.
-class OffsetClock : public engine::SystemClock {
-  public:
-    explicit OffsetClock(double minutes)
-        : offset_(static_cast<std::int64_t>(minutes * 60 * engine::kTicksPerSecond)) {}
-    std::int64_t UtcNowTicks() const override { return SystemClock::UtcNowTicks() + offset_; }
-
-  private:
-    std::int64_t offset_;
 };
 
 void Usage() {
@@ -98,7 +86,7 @@ bool Parse(int argc, char** argv, Args& a) {
             a.headless = true;
         } else if (k == "--clock-offset-minutes") {
             if (!next(v)) return false;
-            a.clockOffsetMinutes = std::atof(v.c_str());
+            a.host.clockShiftDays += std::atof(v.c_str()) / (24 * 60);
         } else if (k == "--fast") {
             a.fast = true;
         } else if (k == "--write-sounds") {
@@ -116,7 +104,7 @@ bool Parse(int argc, char** argv, Args& a) {
             }
         } else if (k == "--clock-shift-days") {
             if (!next(v)) return false;
-            a.host.clockShiftDays = std::atof(v.c_str());
+            a.host.clockShiftDays += std::atof(v.c_str());
         } else if (k == "--seconds") {
             if (!next(v)) return false;
             a.seconds = std::atof(v.c_str());
@@ -174,8 +162,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zipfoot: %s\n", error.c_str());
         return 1;
     }
-    if (args.clockOffsetMinutes != 0)
-        world.SetClock(std::make_unique<OffsetClock>(args.clockOffsetMinutes));
     engine::SdlPlatform platform;
     engine::SdlPlatform::Options po;
     po.headless = args.headless;

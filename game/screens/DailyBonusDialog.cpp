@@ -63,16 +63,13 @@ DailyBonusController* BuildDailyBonusDialog(World& w, GameObject* canvas) {
                  {0.5f, 0.5f}, {0, 10}, {136, 34}, kInk);
         bonus->textValues[k] =
             MakeText(w, f, "Value", "", 30, {0.5f, 0}, {0, 40}, {136, 44}, kInk, true);
-        // The stamp: a ring that lands over the slot.
+        // The stamp: a red seal that lands over the slot.
         Image* stamp = MakePanel(w, f, "Stamp", {0.5f, 0.5f}, {0, 0}, {112, 112},
                                  Color{0.90f, 0.16f, 0.12f, 0.85f}, 56);
         stamp->shape = ImageShape::Circle;
-        stamp->color = Color{0, 0, 0, 0};
-        stamp->outlineColor = Color{0.90f, 0.16f, 0.12f, 0.9f};
-        stamp->outlineWidth = 8;
         stamp->raycastTarget = false;
-        MakeText(w, &stamp->gameObject(), "Text", jp ? "済" : "GOT", 34, {0.5f, 0.5f}, {0, 0},
-                 {100, 60}, Color{0.90f, 0.16f, 0.12f, 0.9f}, true);
+        MakeText(w, &stamp->gameObject(), "Text", jp ? "済" : "GOT", jp ? 48 : 34, {0.5f, 0.5f},
+                 {0, 0}, {100, 60}, kPaper, true);
         auto* pop = stamp->gameObject().AddComponent<PopAnimation>();
         pop->fromScale = 2.2f;
         pop->delay = 0.6f;

@@ -56,23 +56,28 @@ Counter* MakeCounter(World& w, GameObject* parent, const char* name, const char*
     return go->AddComponent<Counter>();
 }
 
-// An arrow pointing left at a button, with a short line.
-GameObject* TutorialArrow(World& w, GameObject* parent, const std::string& name, Vec2 pos,
-                          const char* line) {
+// An arrow with a short line, pointing left (the tip on the left) or right at a button.
+GameObject* TutorialArrow(World& w, GameObject* parent, const std::string& name, Vec2 anchor,
+                          Vec2 pos, const char* line, bool pointsRight = false) {
     GameObject* go = w.CreateObject(name, parent);
-    go->AddComponent<RectTransform>()->Place({0, 0.5f}, pos, {270, 80});
-    Text* tip = MakeText(w, go, "Arrow", "◀", 54, {0, 0.5f}, {26, 0}, {56, 70}, kYellow, true);
+    go->AddComponent<RectTransform>()->Place(anchor, pos, {270, 80});
+    const float side = pointsRight ? 1.0f : 0.0f;
+    Text* tip = MakeText(w, go, "Arrow", pointsRight ? "▶" : "◀", 54, {side, 0.5f},
+                         {pointsRight ? -26.0f : 26.0f, 0}, {56, 70}, kYellow, true);
     tip->shadowColor = Color{0.6f, 0.3f, 0.05f, 0.9f};
-    Image* bubble = MakePanel(w, go, "Bubble", {0, 0.5f}, {160, 0}, {210, 64}, kYellow, 20);
+    Image* bubble = MakePanel(w, go, "Bubble", {side, 0.5f}, {pointsRight ? -160.0f : 160.0f, 0},
+                              {210, 64}, kYellow, 20);
     bubble->outlineColor = kPanelEdge;
     bubble->outlineWidth = 3;
     MakeText(w, &bubble->gameObject(), "Text", line, 24, {0.5f, 0.5f}, {0, 0}, {200, 58}, kInk,
              true);
-    // A gentle bob so the eye finds it.
+    // A gentle bob towards the button so the eye finds it.
     auto* rt = go->GetComponent<RectTransform>();
     const float x0 = pos.x;
+    const float towards = pointsRight ? 14.0f : -14.0f;
     w.tweens()
-        .Value(0, 1, 0.5f, [rt, x0](float v) { rt->anchoredPosition.x = x0 + 14 * v; })
+        .Value(0, 1, 0.5f,
+               [rt, x0, towards](float v) { rt->anchoredPosition.x = x0 + towards * v; })
         .SetEase(Ease::InOutSine)
         .SetLoopPingPong()
         .SetOwner(go->lifeToken());
@@ -130,11 +135,12 @@ void BuildTitleHub(World& w, GameObject* canvas, TitleController* tc) {
     tc->buttonGame = {timeAttack, online, chara};
     tc->buttonMultiPlay = online;
     {
-        Image* lock = MakePanel(w, &online->gameObject(), "LockMultiPlay", {1, 0.5f}, {-50, 0},
-                                {84, 34}, Color{0.2f, 0.22f, 0.3f, 0.9f}, 17);
+        // A small tag on the button's upper corner.
+        Image* lock = MakePanel(w, &online->gameObject(), "LockMultiPlay", {1, 1}, {-46, -2},
+                                {84, 28}, Color{0.2f, 0.22f, 0.3f, 0.92f}, 14);
         lock->raycastTarget = false;
-        MakeText(w, &lock->gameObject(), "Text", L("ロック", "LOCK"), 20, {0.5f, 0.5f}, {0, 0},
-                 {84, 34}, kPaper, true);
+        MakeText(w, &lock->gameObject(), "Text", L("ロック中", "LOCKED"), 18, {0.5f, 0.5f}, {0, 0},
+                 {84, 28}, kPaper, true);
         tc->objLockMultiPlay = &lock->gameObject();
     }
     tc->animTrainingButton = training->gameObject().AddComponent<PopAnimation>();
@@ -159,7 +165,7 @@ void BuildTitleHub(World& w, GameObject* canvas, TitleController* tc) {
                         {180, 40}, kInk));
     tc->textBest =
         MakeText(w, st, "TextBest", "--.---", 44, {1, 1}, {-110, -40}, {200, 56}, kStrong, true);
-    FitOneLine(MakeText(w, st, "LabelRank", L("タイムランキング", "Time ranking"), 24, {0, 0},
+    FitOneLine(MakeText(w, st, "LabelRank", L("ランキング", "Time ranking"), 24, {0, 0},
                         {100, 42}, {190, 40}, kInk));
     tc->textRank = MakeText(w, st, "TextRank", "", 34, {1, 0}, {-110, 42}, {200, 50}, kInk, true);
 
@@ -203,15 +209,16 @@ void BuildTitleHub(World& w, GameObject* canvas, TitleController* tc) {
     }
 
     // Tutorial.
-    tc->objTutorialAroow_1 =
-        TutorialArrow(w, all, "TutorialArrow1", {575, 230}, L("まずはレース！", "Race first!"));
-    tc->objTutorialAroow_2 = TutorialArrow(w, all, "TutorialArrow2", {565, 32},
-                                           L("能力を上げよう！", "Raise your stats!"));
+    tc->objTutorialAroow_1 = TutorialArrow(w, all, "TutorialArrow1", {0, 0.5f}, {589, 230},
+                                           L("まずはレース！", "Race first!"));
+    // The second points at the status-up button in the status corner.
+    tc->objTutorialAroow_2 = TutorialArrow(w, all, "TutorialArrow2", {1, 0}, {-672, 56},
+                                           L("能力を上げよう！", "Raise your stats!"), true);
     {
         Text* label = nullptr;
         Button* skip =
             MakeButton(w, all, tb::kSkipTutorial, L("チュートリアルをスキップ", "Skip tutorial"),
-                       {1, 0}, {-190, 44}, {320, 56}, false, label);
+                       {0, 0}, {240, 40}, {340, 52}, false, label);
         label->fontSize = 24;
         skip->onClick.Add([tc] { tc->OnClickSkipTutorial(); });
         tc->objSkipTutorial = &skip->gameObject();

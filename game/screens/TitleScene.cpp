@@ -74,6 +74,8 @@ void RegisterTitleScene(World& world) {
         LevelUpController* levelUp =
             BuildLevelUpDialog(w, canvas, all ? all : canvas, {1, 0}, {-320, 330});
         levelUp->onLevelUp = [tc] { tc->PlayLevelUpAnim(); };
+        if (levelUp->buttonStatusUp)
+            levelUp->buttonStatusUp->onClick.Add([tc] { tc->HideTutorialArrowForLvup(); });
         tc->applyAppearance = [](GameObject* runner, int character) {
             appearance::SetCharacterColorAndTexture(*runner, character);
         };

@@ -82,7 +82,7 @@ void RegisterRankingDialogScene(World& world) {
             MakeTab(w, b, "TabTop100", jp ? "トップ100" : "Top 100", -160),
             MakeTab(w, b, "TabAroundMe", jp ? "自分の順位" : "Around Me", 160)};
 
-        ScrollRect* scroll = MakeScrollView(w, b, "RankingScroll", {0.5f, 0}, {0, 290}, {860, 440},
+        ScrollRect* scroll = MakeScrollView(w, b, "RankingScroll", {0.5f, 0}, {0, 280}, {860, 400},
                                             Color{0.90f, 0.92f, 0.96f, 1});
         dlg->rectScrollView = scroll;
         dlg->scrollContent = scroll->content;
@@ -92,14 +92,14 @@ void RegisterRankingDialogScene(World& world) {
         dlg->colorMe = kStrong;
 
         dlg->objConnecting = &MakeText(w, b, "RankingConnecting", jp ? "通信中…" : "Connecting…",
-                                       32, {0.5f, 0}, {0, 290}, {600, 60}, kInk)
+                                       32, {0.5f, 0}, {0, 280}, {600, 60}, kInk)
                                   ->gameObject();
         dlg->objError =
             &MakeText(w, b, "RankingError",
                       jp ? "ランキングを取得できませんでした。\n通信環境をご確認ください。"
                          : "The ranking could not be loaded.\nPlease check your "
                            "connection.",
-                      30, {0.5f, 0}, {0, 290}, {700, 120}, kStrong)
+                      30, {0.5f, 0}, {0, 280}, {700, 120}, kStrong)
                  ->gameObject();
 
         Text* label = nullptr;
