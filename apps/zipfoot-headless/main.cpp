@@ -211,20 +211,6 @@ int main(int argc, char** argv) {
         po.lingerSeconds = 9;
     }
     world.LoadScene("Base");
-    if (online) {
-        HeadlessOnlineOptions oo;
-        oo.tapsPerSecond = po.tapsPerSecond;
-        oo.firstTouchDelay = std::max(0.0f, po.firstTouchDelay);
-        oo.matchAtMs = matchAtMs;
-        HeadlessOnlinePlayer player(world, oo, [](const std::string& line) {
-            std::printf("%s\n", line.c_str());
-            std::fflush(stdout);
-        });
-        int rc = player.Run([c](double s) { c->Advance(s); }, error);
-        SaveStores(world);
-        if (rc != 0) std::fprintf(stderr, "zipfoot-headless: %s\n", error.c_str());
-        return rc;
-    }
     HeadlessPlayer player(world, po, [](const std::string& line) {
         std::printf("%s\n", line.c_str());
         std::fflush(stdout);
@@ -243,6 +229,21 @@ int main(int argc, char** argv) {
                 engine::SavePng(img, path);
         };
     auto advance = [c](double s) { c->Advance(s); };
+    if (online) {
+        HeadlessOnlineOptions oo;
+        oo.tapsPerSecond = po.tapsPerSecond;
+        oo.firstTouchDelay = std::max(0.0f, po.firstTouchDelay);
+        oo.matchAtMs = matchAtMs;
+        HeadlessOnlinePlayer onlinePlayer(world, oo, [](const std::string& line) {
+            std::printf("%s\n", line.c_str());
+            std::fflush(stdout);
+        });
+        onlinePlayer.onFrame = player.onFrame;
+        int rc = onlinePlayer.Run([c](double s) { c->Advance(s); }, error);
+        SaveStores(world);
+        if (rc != 0) std::fprintf(stderr, "zipfoot-headless: %s\n", error.c_str());
+        return rc;
+    }
     int rc;
     if (training) {
         HeadlessTraining trainer(world, to, [](const std::string& line) {

@@ -44,6 +44,7 @@ int HeadlessOnlinePlayer::Run(const std::function<void(double)>& advanceClock, s
         std::this_thread::sleep_until(due);
         if (advanceClock) advanceClock(o_.frameSeconds);
         world_.RunFrame(o_.frameSeconds);
+        if (onFrame) onFrame();
     };
 
     std::string lastScene;

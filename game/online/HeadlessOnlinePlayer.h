@@ -29,6 +29,8 @@ class HeadlessOnlinePlayer {
     HeadlessOnlinePlayer(engine::World& world, HeadlessOnlineOptions o, Emit emit);
     // Returns 0 after the result, otherwise an exit code with `error` telling why.
     int Run(const std::function<void(double)>& advanceClock, std::string& error);
+    // Called after every frame (pictures of the run).
+    std::function<void()> onFrame;
 
   private:
     engine::World& world_;

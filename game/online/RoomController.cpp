@@ -392,6 +392,7 @@ engine::Routine RoomController::RaceStartRoutine() {
     if (onRaceStart) onRaceStart();
     co_await engine::WaitSeconds(0.5f);
     Show(dialogStartText, false);
+    Show(imageGo, false);  // the banner's moment is over; the race needs the view
 }
 
 void RoomController::DisplayStartGreatBad() {
