@@ -9,7 +9,24 @@
 
 namespace engine {
 
-enum class Key { A, D, W, S, Space, Return, Escape, Backspace, Left, Right, Up, Down, Tab, Count };
+enum class Key {
+    A,
+    D,
+    W,
+    S,
+    Space,
+    Return,
+    Escape,
+    Backspace,
+    Left,
+    Right,
+    Up,
+    Down,
+    Tab,
+    P,
+    F11,
+    Count
+};
 
 struct PointerEvent {
     enum class Type { Down, Up, Move } type = Type::Down;

@@ -5,10 +5,11 @@
 #include "engine/Audio.h"
 #include "engine/Device.h"
 #include "engine/Http.h"
-#include "engine/Notifications.h"
 #include "engine/NetView.h"
 #include "engine/Network.h"
+#include "engine/Notifications.h"
 #include "engine/Prefs.h"
+#include "engine/ShareSheet.h"
 #include "engine/render/RenderBackend.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/UiSystem.h"
@@ -24,6 +25,7 @@ World::World()
       clock_(std::make_unique<SystemClock>()),
       device_(std::make_unique<DesktopDeviceInfo>()),
       notifications_(std::make_unique<NullNotifications>()),
+      shareSheet_(std::make_unique<NullShareSheet>()),
       renderer_(std::make_unique<Renderer>(*this)) {
     dontDestroy_->loaded_ = true;
     SetNetwork(MakeOfflineRoomClient());
@@ -78,6 +80,10 @@ void World::SetDevice(std::unique_ptr<DeviceInfo> d) {
 void World::SetRenderer(std::unique_ptr<RenderBackend> r) {
     render_ = std::move(r);
 }
+void World::SetShareSheet(std::unique_ptr<ShareSheet> s) {
+    shareSheet_ = s ? std::move(s) : std::make_unique<NullShareSheet>();
+}
+
 void World::SetNotifications(std::unique_ptr<LocalNotifications> n) {
     notifications_ = n ? std::move(n) : std::make_unique<NullNotifications>();
 }

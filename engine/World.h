@@ -34,6 +34,7 @@ class DeviceClock;
 class DeviceInfo;
 class RenderBackend;
 class LocalNotifications;
+class ShareSheet;
 class UiSystem;
 class Renderer;
 class RoomClient;
@@ -91,6 +92,12 @@ class World {
     // ---- scenes
     void RegisterScene(std::string name, SceneBuilder builder);
     bool HasScene(std::string_view name) const { return builders_.count(std::string(name)) > 0; }
+    // Every registered scene's name, in name order.
+    std::vector<std::string> SceneNames() const {
+        std::vector<std::string> names;
+        for (const auto& [name, builder] : builders_) names.push_back(name);
+        return names;
+    }
     // Loads happen between frames, at the start of the next one.
     void LoadScene(std::string_view name, LoadSceneMode mode = LoadSceneMode::Single);
     void UnloadScene(Scene* scene);
@@ -124,6 +131,7 @@ class World {
     void SetDevice(std::unique_ptr<DeviceInfo> d);
     void SetRenderer(std::unique_ptr<RenderBackend> r);
     void SetNotifications(std::unique_ptr<LocalNotifications> n);
+    void SetShareSheet(std::unique_ptr<ShareSheet> s);
     // The room service client; polled every frame next to HTTP, it loads the room's scene through
     // LoadScene. NetObjects builds its networked objects in this World.
     void SetNetwork(std::unique_ptr<RoomClient> n);
@@ -137,6 +145,7 @@ class World {
     DeviceInfo& device() { return *device_; }
     RenderBackend* renderBackend() { return render_.get(); }
     LocalNotifications& notifications() { return *notifications_; }
+    ShareSheet& shareSheet() { return *shareSheet_; }
 
     // Internal hooks used by GameObject and Behaviour.
     void OnComponentAttached(Behaviour* b);
@@ -216,6 +225,7 @@ class World {
     std::unique_ptr<DeviceInfo> device_;
     std::unique_ptr<RenderBackend> render_;
     std::unique_ptr<LocalNotifications> notifications_;
+    std::unique_ptr<ShareSheet> shareSheet_;
     std::unique_ptr<Renderer> renderer_;
 };
 

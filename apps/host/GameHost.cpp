@@ -17,6 +17,7 @@
 #include "engine/audio/AudioFactory.h"
 #include "engine/http/CurlHttpClient.h"
 #include "engine/prefs/ProfileStores.h"
+#include "engine/sdl/SdlShareSheet.h"
 #include "game/GameScenes.h"
 
 std::optional<std::uint64_t> ParseSeed(const std::string& text) {
@@ -120,6 +121,7 @@ bool SetUpGameWorld(engine::World& world, const HostOptions& options, GameSettin
     world.random().Seed(seed);
     HostLog(*log, "random seed: " + std::to_string(seed));
     engine::World* wp = &world;
+    world.SetShareSheet(std::make_unique<engine::SdlShareSheet>());
     world.SetNotifications(engine::MakeStoredNotifications(
         dir + "/notifications.json", [wp] { return wp->clock().UtcNowTicks(); },
         engine::MakeDesktopNotifier([log](const std::string& line) { HostLog(*log, line); })));

@@ -1,4 +1,6 @@
 // Zipfoot, the desktop game. Opens a window and plays; without a display it runs headless.
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +9,7 @@
 
 #include "apps/host/GameHost.h"
 #include "engine/Device.h"
+#include "engine/Prefs.h"
 #include "engine/World.h"
 #include "engine/audio/Wav.h"
 #include "engine/render/RenderBackend.h"
@@ -15,6 +18,11 @@
 #include "game/app/GameSounds.h"
 
 namespace {
+
+// The desktop window's size and fullscreen state, kept in the plain store between runs.
+constexpr const char* kKeyWindowWidth = "WindowWidth";
+constexpr const char* kKeyWindowHeight = "WindowHeight";
+constexpr const char* kKeyWindowFullscreen = "WindowFullscreen";
 
 volatile std::sig_atomic_t gStop = 0;
 void OnSignal(int) {
@@ -31,6 +39,7 @@ struct Args {
     std::string screenshot;
     double screenshotAt = -1;
     std::string writeSounds;
+    bool firstFrameTime = false;
 };
 
 void Usage() {
@@ -47,6 +56,7 @@ void Usage() {
         "  --screenshot FILE    write a PNG of the screen at quit (or at --screenshot-at S)\n"
         "  --screenshot-at S    when to take the screenshot, in seconds of play\n"
         "  --mute               no sound device\n"
+        "  --first-frame-ms     print how long the launch took until the first frame was drawn\n"
         "  --clock-shift-days N move the device clock by N days (trying the daily bonus)\n"
         "  --seed N             seed of the random source (default: drawn from the OS, logged)\n"
         "  --write-sounds DIR   write every synthesised effect and music loop as WAV files, then "
@@ -81,6 +91,8 @@ bool Parse(int argc, char** argv, Args& a) {
             a.fast = true;
         } else if (k == "--write-sounds") {
             if (!next(a.writeSounds)) return false;
+        } else if (k == "--first-frame-ms") {
+            a.firstFrameTime = true;
         } else if (k == "--mute") {
             a.mute = true;
         } else if (k == "--seed") {
@@ -126,6 +138,7 @@ bool TakeScreenshot(engine::World& world, const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const auto launched = std::chrono::steady_clock::now();
     Args args;
     if (!Parse(argc, argv, args)) return 2;
     if (!args.writeSounds.empty()) {
@@ -152,6 +165,11 @@ int main(int argc, char** argv) {
     engine::SdlPlatform platform;
     engine::SdlPlatform::Options po;
     po.headless = args.headless;
+    // The window comes back as the player left it.
+    engine::Prefs& prefs = world.plainPrefs();
+    po.width = std::clamp(prefs.GetInt(kKeyWindowWidth, po.width), 320, 7680);
+    po.height = std::clamp(prefs.GetInt(kKeyWindowHeight, po.height), 240, 4320);
+    po.fullscreen = prefs.GetInt(kKeyWindowFullscreen, 0) != 0;
     po.offscreen = args.headless && !args.screenshot.empty();
     if (!platform.Init(po, world, error)) {
         std::fprintf(stderr, "zipfoot: %s; running headless\n", error.c_str());
@@ -170,6 +188,12 @@ int main(int argc, char** argv) {
         if (!platform.PumpEvents(world)) break;
         double dt = args.fast ? 1.0 / 60.0 : platform.PaceFrame(world);
         world.RunFrame(dt);
+        if (args.firstFrameTime && world.time().frameCount == 1) {
+            const std::chrono::duration<double, std::milli> ms =
+                std::chrono::steady_clock::now() - launched;
+            std::printf("first frame: %.1f ms\n", ms.count());
+            std::fflush(stdout);
+        }
         const double t = world.time().unscaledTime;
         if (!shotTaken && !args.screenshot.empty() && args.screenshotAt >= 0 &&
             t >= args.screenshotAt) {
@@ -179,6 +203,14 @@ int main(int argc, char** argv) {
         if (args.seconds >= 0 && t >= args.seconds) break;
     }
     if (!shotTaken && !args.screenshot.empty()) TakeScreenshot(world, args.screenshot);
+    if (platform.hasWindow()) {
+        const engine::SdlPlatform::WindowState ws = platform.windowState();
+        prefs.SetInt(kKeyWindowFullscreen, ws.fullscreen ? 1 : 0);
+        if (!ws.fullscreen) {
+            prefs.SetInt(kKeyWindowWidth, ws.width);
+            prefs.SetInt(kKeyWindowHeight, ws.height);
+        }
+    }
     SaveStores(world);
     return 0;
 }

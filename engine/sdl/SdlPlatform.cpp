@@ -12,7 +12,24 @@ namespace engine {
 
 SdlPlatform::SdlPlatform() = default;
 
+SdlPlatform::WindowState SdlPlatform::windowState() const {
+    WindowState s;
+    if (!window_) return s;
+    auto* w = static_cast<SDL_Window*>(window_);
+    SDL_GetWindowSize(w, &s.width, &s.height);
+    s.fullscreen = (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    return s;
+}
+
+void SdlPlatform::ToggleFullscreen() {
+    if (!window_) return;
+    auto* w = static_cast<SDL_Window*>(window_);
+    const bool full = (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(w, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
 SdlPlatform::~SdlPlatform() {
+    if (padInit_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     if (window_) SDL_DestroyWindow(static_cast<SDL_Window*>(window_));
     if (videoInit_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
@@ -39,7 +56,10 @@ bool SdlPlatform::Init(const Options& o, World& world, std::string& error) {
             return false;
         }
         window_ = w;
+        if (o.fullscreen) SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP);
         r = MakeWindowRenderer(w, error);
+        // Pads plugged in now or later arrive as device-added events.
+        padInit_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
     }
     if (!r) return false;
     renderer_ = r.get();
@@ -90,6 +110,50 @@ bool MapKey(SDL_Scancode sc, Key& k) {
         case SDL_SCANCODE_TAB:
             k = Key::Tab;
             return true;
+        case SDL_SCANCODE_P:
+            k = Key::P;
+            return true;
+        case SDL_SCANCODE_F11:
+            k = Key::F11;
+            return true;
+        default:
+            return false;
+    }
+}
+// A pad's buttons as the keys a keyboard player uses: shoulders and the side face buttons tap
+// left and right, the bottom one presses the focused button, Start pauses, Back backs out, the
+// D-pad moves the focus.
+bool MapPadButton(Uint8 b, Key& k) {
+    switch (b) {
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+        case SDL_CONTROLLER_BUTTON_X:
+            k = Key::A;
+            return true;
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+        case SDL_CONTROLLER_BUTTON_B:
+            k = Key::D;
+            return true;
+        case SDL_CONTROLLER_BUTTON_A:
+            k = Key::Return;
+            return true;
+        case SDL_CONTROLLER_BUTTON_START:
+            k = Key::P;
+            return true;
+        case SDL_CONTROLLER_BUTTON_BACK:
+            k = Key::Escape;
+            return true;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP:
+            k = Key::Up;
+            return true;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+            k = Key::Down;
+            return true;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+            k = Key::Left;
+            return true;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+            k = Key::Right;
+            return true;
         default:
             return false;
     }
@@ -114,9 +178,32 @@ bool SdlPlatform::PumpEvents(World& world) {
             case SDL_KEYDOWN:
                 if (!e.key.repeat) {
                     Key k;
-                    if (MapKey(e.key.keysym.scancode, k)) in.QueueKeyDown(k);
+                    const bool altEnter = e.key.keysym.scancode == SDL_SCANCODE_RETURN &&
+                                          (e.key.keysym.mod & KMOD_ALT) != 0;
+                    if (altEnter || e.key.keysym.scancode == SDL_SCANCODE_F11)
+                        ToggleFullscreen();
+                    else if (MapKey(e.key.keysym.scancode, k))
+                        in.QueueKeyDown(k);
                 }
                 break;
+            case SDL_CONTROLLERDEVICEADDED:
+                if (SDL_IsGameController(e.cdevice.which)) SDL_GameControllerOpen(e.cdevice.which);
+                break;
+            case SDL_CONTROLLERDEVICEREMOVED:
+                if (SDL_GameController* pad = SDL_GameControllerFromInstanceID(e.cdevice.which))
+                    SDL_GameControllerClose(pad);
+                break;
+            case SDL_CONTROLLERBUTTONDOWN:
+            case SDL_CONTROLLERBUTTONUP: {
+                Key k;
+                if (MapPadButton(e.cbutton.button, k)) {
+                    if (e.type == SDL_CONTROLLERBUTTONDOWN)
+                        in.QueueKeyDown(k);
+                    else
+                        in.QueueKeyUp(k);
+                }
+                break;
+            }
             case SDL_KEYUP: {
                 Key k;
                 if (MapKey(e.key.keysym.scancode, k)) in.QueueKeyUp(k);

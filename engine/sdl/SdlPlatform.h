@@ -16,6 +16,7 @@ class SdlPlatform {
         bool offscreen = false;  // headless, but render into a surface (screenshots)
         int width = 1280;
         int height = 720;
+        bool fullscreen = false;
         std::string title = "Zipfoot";
     };
     SdlPlatform();
@@ -28,12 +29,20 @@ class SdlPlatform {
     double PaceFrame(World& world);
     RenderBackend* renderer() const { return renderer_; }
     bool hasWindow() const { return window_ != nullptr; }
+    struct WindowState {
+        int width = 0, height = 0;
+        bool fullscreen = false;
+    };
+    WindowState windowState() const;
+    // F11 and Alt+Enter switch between the window and the desktop-wide fullscreen.
+    void ToggleFullscreen();
 
   private:
     void* window_ = nullptr;
     RenderBackend* renderer_ = nullptr;  // owned by the World
     unsigned long long lastCounter_ = 0;
     bool videoInit_ = false;
+    bool padInit_ = false;
 };
 
 }  // namespace engine

@@ -1,5 +1,7 @@
 #include "engine/sdl/SdlRenderBackend.h"
 
+#include <cstring>
+
 #include "engine/sdl/TextCache.h"
 
 #include <SDL.h>
@@ -237,6 +239,25 @@ bool SavePng(const RgbaImage& img, const std::string& path) {
     bool ok = IMG_SavePNG(s, path.c_str()) == 0;
     SDL_FreeSurface(s);
     return ok;
+}
+
+bool LoadImageFile(const std::string& path, RgbaImage& out) {
+    SDL_Surface* decoded = IMG_Load(path.c_str());
+    if (!decoded) return false;
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(decoded);
+    if (!rgba) return false;
+    out.width = rgba->w;
+    out.height = rgba->h;
+    out.pixels.resize(static_cast<std::size_t>(rgba->w) * rgba->h * 4);
+    SDL_LockSurface(rgba);
+    for (int y = 0; y < rgba->h; ++y)
+        std::memcpy(&out.pixels[static_cast<std::size_t>(y) * rgba->w * 4],
+                    static_cast<const std::uint8_t*>(rgba->pixels) + y * rgba->pitch,
+                    static_cast<std::size_t>(rgba->w) * 4);
+    SDL_UnlockSurface(rgba);
+    SDL_FreeSurface(rgba);
+    return true;
 }
 
 bool SaveJpg(const RgbaImage& img, const std::string& path, int quality) {

@@ -45,5 +45,7 @@ class SdlRenderBackend : public RenderBackend {
 std::string FindGameFont();
 bool SavePng(const RgbaImage& img, const std::string& path);
 bool SaveJpg(const RgbaImage& img, const std::string& path, int quality = 90);
+// Decodes a PNG or JPEG file; false when it cannot be read.
+bool LoadImageFile(const std::string& path, RgbaImage& out);
 
 }  // namespace engine

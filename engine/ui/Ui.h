@@ -211,6 +211,8 @@ class Button : public Selectable {
     Event<> onClick;
     // Race tap buttons act on touch-down rather than release, so fast rhythms register.
     bool clickOnPress = false;
+    // A back or close button: Escape presses it while a tap could reach it.
+    bool cancel = false;
     void Click();
     void OnPointerDown(Vec2 screenPos) override;
     void OnPointerUp(Vec2 screenPos, bool inside) override;

@@ -288,8 +288,21 @@ void UiSystem::ProcessInput() {
     if (f && f->OnKeyboard(in)) return;
     if (in.GetKeyDown(Key::Tab)) {
         FocusNext();
-    } else if (in.GetKeyDown(Key::Return) && f && Reachable(f)) {
+    } else if ((in.GetKeyDown(Key::Return) || in.GetKeyDown(Key::Space)) && f && Reachable(f)) {
         f->OnSubmit();
+    } else if (in.GetKeyDown(Key::Escape)) {
+        PressCancel();
+    } else {
+        const struct {
+            Key key;
+            Vec2 dir;
+        } arrows[] = {
+            {Key::Up, {0, -1}}, {Key::Down, {0, 1}}, {Key::Left, {-1, 0}}, {Key::Right, {1, 0}}};
+        for (const auto& a : arrows)
+            if (in.GetKeyDown(a.key)) {
+                FocusToward(a.dir);
+                break;
+            }
     }
 }
 
@@ -344,6 +357,60 @@ Selectable* UiSystem::FocusNext() {
     Selectable* next = (at == order.end() || at + 1 == order.end()) ? order.front() : *(at + 1);
     SetSelected(next, true);
     return next;
+}
+
+std::vector<Selectable*> UiSystem::ReachableInOrder() const {
+    std::vector<Selectable*> order;
+    auto canvases = SortedCanvases();
+    for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
+        std::vector<Selectable*> in;
+        (*it)->gameObject().GetComponentsInChildren<Selectable>(in);
+        for (Selectable* s : in)
+            if (Reachable(s)) order.push_back(s);
+    }
+    return order;
+}
+
+Selectable* UiSystem::FocusToward(Vec2 dir) {
+    Selectable* cur = selected_.get();
+    if (!cur || !Reachable(cur)) return FocusNext();
+    auto centre = [](Selectable* s) {
+        RectF r = s->gameObject().GetComponent<RectTransform>()->ScreenRect();
+        return Vec2{r.x + r.w * 0.5f, r.y + r.h * 0.5f};
+    };
+    const Vec2 from = centre(cur);
+    Selectable* best = nullptr;
+    float bestScore = 0;
+    for (Selectable* s : ReachableInOrder()) {
+        if (s == cur || !s->navigable) continue;
+        const Vec2 d = centre(s) - from;
+        const float along = d.x * dir.x + d.y * dir.y;
+        if (along <= 1) continue;
+        const float across = std::abs(d.x * dir.y - d.y * dir.x);
+        // Straight ahead first; a sideways step counts double.
+        const float score = along + 2 * across;
+        if (!best || score < bestScore) {
+            best = s;
+            bestScore = score;
+        }
+    }
+    if (best) SetSelected(best, true);
+    return best;
+}
+
+bool UiSystem::PressCancel() {
+    // The topmost canvas first; on one canvas, what is drawn last lies on top.
+    auto canvases = SortedCanvases();
+    for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
+        std::vector<Selectable*> in;
+        (*it)->gameObject().GetComponentsInChildren<Selectable>(in);
+        for (auto s = in.rbegin(); s != in.rend(); ++s)
+            if (auto* b = dynamic_cast<Button*>(*s); b && b->cancel && Reachable(b)) {
+                b->Click();
+                return true;
+            }
+    }
+    return false;
 }
 
 bool UiSystem::CanTap(GameObject* go) const {

@@ -41,6 +41,10 @@ class UiSystem {
     void SetSelected(Selectable* s, bool fromKeyboard = false);
     // Moves focus to the next (or first) reachable selectable; returns it or nullptr.
     Selectable* FocusNext();
+    // Moves focus to the nearest reachable selectable in a direction (window pixels, y down).
+    Selectable* FocusToward(Vec2 direction);
+    // Presses the topmost reachable cancel button; false when there is none.
+    bool PressCancel();
     Selectable* hovered() const;
     // Movement in window pixels after which a press inside a scroll view becomes its drag.
     float dragThreshold = 12;
@@ -64,6 +68,8 @@ class UiSystem {
     void PointerUp(int id, Vec2 p);
     void SetHovered(Selectable* s);
     bool Reachable(Selectable* s) const;
+    // Every reachable selectable, topmost canvas first, then hierarchy order.
+    std::vector<Selectable*> ReachableInOrder() const;
     World& world_;
     std::map<int, Press> presses_;
     Held hovered_;

@@ -5,8 +5,10 @@
 #include "game/ads/AdsManager.h"
 #include "game/ads/UmpManager.h"
 #include "game/app/AppManager.h"
+#include "game/app/Blinking.h"
 #include "game/app/CommonMessageDialog.h"
 #include "game/app/GameSettings.h"
+#include "game/app/Localizers.h"
 #include "game/app/SoundManager.h"
 #include "game/app/UiStyle.h"
 #include "game/profile/DataManager.h"
@@ -36,6 +38,21 @@ void RegisterBaseScene(World& world, const GameSettings& settings) {
         GameObject* dlgCanvas = ui_style::MakeCanvas(w, "CommonMessageCanvas", 900);
         dlgCanvas->SetParent(app);
         am->commonMsgDlg = CommonMessageDialog::Build(w, dlgCanvas);
+
+        // From the very first frame until the title takes over, the player sees the game's
+        // name, not a dark window. It belongs to this scene, so the title's load removes it.
+        GameObject* splash = ui_style::MakeCanvas(w, "SplashCanvas", 1100, false);
+        GameObject* sky = w.CreateObject("Sky", splash);
+        sky->AddComponent<RectTransform>()->Stretch();
+        sky->AddComponent<Image>()->color = ui_style::kSky;
+        Text* name = ui_style::MakeText(w, splash, "Logo", "ZIPFOOT", 120, {0.5f, 0.5f}, {0, 40},
+                                        {1000, 150}, ui_style::kPaper, true);
+        name->shadowColor = Color{0.1f, 0.2f, 0.45f, 0.8f};
+        Text* wait = ui_style::MakeText(w, splash, "Loading", "", 32, {0.5f, 0.5f}, {0, -90},
+                                        {600, 50}, ui_style::kPaper, true);
+        LocalizeText(wait, "読み込み中…", "Loading…");
+        wait->gameObject().AddComponent<CanvasGroup>();
+        wait->gameObject().AddComponent<Blinking>()->toAlpha = 0.25f;
 
         GameObject* fade = ui_style::MakeCanvas(w, "FadeCanvas", 1000);
         fade->SetParent(app);

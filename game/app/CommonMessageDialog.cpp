@@ -69,6 +69,14 @@ void CommonMessageDialog::Show() {
 void CommonMessageDialog::SetValues() {
     for (engine::GameObject* o : {objButton1, objButton2, objButton1Strong, objButton2Strong})
         if (o) o->SetActive(false);
+    // Escape presses the only button, or the second one (the way out) of two.
+    auto setCancel = [](engine::GameObject* o, bool c) {
+        if (auto* b = o ? o->GetComponent<engine::Button>() : nullptr) b->cancel = c;
+    };
+    setCancel(objButton1, sButton2.empty());
+    setCancel(objButton1Strong, sButton2.empty());
+    setCancel(objButton2, !sButton2.empty());
+    setCancel(objButton2Strong, !sButton2.empty());
     if (textTitle) textTitle->text = sTitle;
     if (titleRule_) titleRule_->SetActive(!sTitle.empty());
     if (textMsg) textMsg->text = sMsg;

@@ -21,10 +21,10 @@ SoundManager* SoundManager::Create(engine::World& world) {
     go->SetTag(kTag);
     auto* sm = go->AddComponent<SoundManager>();
     // A second copy gives way as soon as it wakes, so it needs no clips.
-    if (!Instance) {
-        sm->SE = SynthesizeEffects();
-        sm->BGM = SynthesizeMusic();
-    }
+    if (!Instance)
+        sm->pendingClips_ = std::async(std::launch::async, [] {
+            return SynthesisedClips{SynthesizeEffects(), SynthesizeMusic()};
+        });
     return sm;
 }
 
@@ -74,8 +74,24 @@ void SoundManager::Awake() {
     isPlayingClip_.assign(SE.size(), false);
 
     // After all of a frame's work: each effect may start again in the next frame.
-    endOfFrameHandler_ = world().endOfFrame().Add(
-        [this] { std::fill(isPlayingClip_.begin(), isPlayingClip_.end(), false); });
+    endOfFrameHandler_ = world().endOfFrame().Add([this] {
+        std::fill(isPlayingClip_.begin(), isPlayingClip_.end(), false);
+        TakeClips(false);
+    });
+}
+
+void SoundManager::TakeClips(bool wait) {
+    if (!pendingClips_.valid() || !live_) return;
+    if (!wait && pendingClips_.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return;
+    SynthesisedClips clips = pendingClips_.get();
+    SE = std::move(clips.SE);
+    BGM = std::move(clips.BGM);
+    seIds_.clear();
+    bgmIds_.clear();
+    for (const auto& c : SE) seIds_.push_back(audio_->AddClip(c));
+    for (const auto& c : BGM) bgmIds_.push_back(audio_->AddClip(c));
+    isPlayingClip_.assign(SE.size(), false);
 }
 
 void SoundManager::OnDestroy() {
@@ -92,6 +108,7 @@ void SoundManager::OnDestroy() {
 
 void SoundManager::PlayBGM(int index) {
     if (!live_ || !MusicOn()) return;
+    TakeClips(true);
     if (index < 0 || index >= int(BGM.size())) return;
     if (bgmSource_.clip == index) return;  // keeps playing from where it is
     SetBGMSourceVolume(volume.BGM);
@@ -121,6 +138,7 @@ void SoundManager::StopSource(Source& s) {
 }
 
 void SoundManager::StartMusicSilently(int bgm) {
+    TakeClips(true);
     SetBGMSourceVolume(0.0f);
     StopSource(bgmSource_);
     if (bgm < 0 || bgm >= int(BGM.size())) return;
@@ -184,6 +202,7 @@ float SoundManager::ChangeBGMVolumePlus(float volumePlus) {
 
 void SoundManager::PlaySE(int index) {
     if (!live_ || isSoundOff || isSEOff) return;
+    TakeClips(true);
     if (index < 0 || index >= int(SE.size())) return;
     if (isPlayingClip_[std::size_t(index)]) return;
     isPlayingClip_[std::size_t(index)] = true;

@@ -2,6 +2,7 @@
 // The app-wide sound player of the bootstrap scene: one looping music channel, 20 effect channels
 // and 16 voice channels on the World's audio backend, the on/off switches, the volume record, and
 // music fades that run as routines on game time. An effect starts at most once per frame.
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,6 +82,10 @@ class SoundManager : public engine::Behaviour {
     std::vector<engine::AudioClip> Voice;
 
     void Init() { volume.Init(); }
+    // Create synthesises the clips on a thread of their own, so the first frame need not wait
+    // for them; the frame loop takes them once they are done, and the first play that needs
+    // them before then waits for the rest. This waits now.
+    void WaitForClips() { TakeClips(true); }
 
     void PlayBGM(int index);
     void StopBGM();
@@ -127,6 +132,11 @@ class SoundManager : public engine::Behaviour {
     void StopSource(Source& s);
     bool MusicOn() const { return !isSoundOff && !isBGMOff; }
 
+    struct SynthesisedClips {
+        std::vector<engine::AudioClip> SE, BGM;
+    };
+    std::future<SynthesisedClips> pendingClips_;
+    void TakeClips(bool wait);
     engine::AudioBackend* audio_ = nullptr;
     std::unique_ptr<engine::AudioBackend> silent_;  // when the World has no backend
     std::vector<engine::ClipId> bgmIds_, seIds_, voiceIds_;

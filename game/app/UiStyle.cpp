@@ -39,6 +39,13 @@ Text* MakeText(World& w, GameObject* parent, const std::string& name, const std:
     return t;
 }
 
+Text* FitOneLine(Text* t) {
+    t->wrap = false;
+    t->resizeTextForBestFit = true;
+    t->resizeTextMinSize = t->fontSize * 0.6f;
+    return t;
+}
+
 Image* MakePanel(World& w, GameObject* parent, const std::string& name, Vec2 anchor, Vec2 pos,
                  Vec2 size, Color color, float radius) {
     GameObject* go = w.CreateObject(name, parent);
@@ -65,6 +72,8 @@ Button* MakeButton(World& w, GameObject* parent, const std::string& name, const 
     t->text = label;
     t->fontSize = size.y * 0.4f;
     t->bold = true;
+    // A label that does not fit shrinks rather than breaking a word over two lines.
+    FitOneLine(t);
     t->color = strong ? kPaper : kInk;
     labelOut = t;
     return b;

@@ -34,10 +34,14 @@ engine::GameObject* MakeSafeAreaPanel(engine::World& w, engine::GameObject* canv
 engine::Text* MakeText(engine::World& w, engine::GameObject* parent, const std::string& name,
                        const std::string& text, float size, engine::Vec2 anchor, engine::Vec2 pos,
                        engine::Vec2 box, engine::Color color = kInk, bool bold = false);
+// Keeps a label on one line: it shrinks (down to 60 % of its size) rather than wraps or spills
+// out of its box, whatever the language and the window.
+engine::Text* FitOneLine(engine::Text* t);
 engine::Image* MakePanel(engine::World& w, engine::GameObject* parent, const std::string& name,
                          engine::Vec2 anchor, engine::Vec2 pos, engine::Vec2 size,
                          engine::Color color, float radius = 18);
-// A rounded button with a centred label; `strong` is the emphasised colour.
+// A rounded button with a centred label that stays on its lines (FitOneLine); `strong` is the
+// emphasised colour.
 engine::Button* MakeButton(engine::World& w, engine::GameObject* parent, const std::string& name,
                            const std::string& label, engine::Vec2 anchor, engine::Vec2 pos,
                            engine::Vec2 size, bool strong, engine::Text*& labelOut);

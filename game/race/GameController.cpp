@@ -1,4 +1,5 @@
 #include "game/race/GameController.h"
+#include "game/race/ResultShare.h"
 
 #include <cmath>
 #include <cstdio>
@@ -363,6 +364,13 @@ void GameController::CalculateMiniMapSlider() {
 }
 
 void GameController::Update() {
+    // P (or a pad's Start) pauses and resumes the running race.
+    if (world().input().GetKeyDown(engine::Key::P) && flagRaceStarted && !gameResultflag) {
+        if (objPausePanel && objPausePanel->activeSelf())
+            OnClickRestart();
+        else if (objButtonPause && objButtonPause->activeInHierarchy())
+            OnClickPause();
+    }
     if (!flagLevelSelected) return;
     RotateCamera();
     CharaController* p = PlayerRunner();
@@ -450,6 +458,7 @@ Routine GameController::ShowGameResult() {
         if (textCoinPlusEarned) textCoinPlusEarned->text.clear();
         AppManager::Instance->ReportScoreTimeToGameService();
         fTimeForShare = t;
+        if (resultShare) resultShare->fTimeForShare = t;
         Show(imageNextArrow, isFirstClear && levelNum < 5);
         Show(imageRetry, !(isFirstClear && levelNum < 5));
         Log(std::string("<color=cyan>isFirstClear:") + (isFirstClear ? "True" : "False") +

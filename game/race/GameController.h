@@ -25,6 +25,7 @@ class PlayerInputScript;
 class PanelRank;
 class SoundManager;
 class CameraController;
+class ResultShare;
 
 // A runner template: builds a runner object of one of the eight models.
 using CharacterTemplate = std::function<engine::GameObject*(engine::World&)>;
@@ -85,6 +86,7 @@ class GameController : public engine::Behaviour {
     engine::GameObject* objTutorialArrow_Next = nullptr;
     engine::GameObject* rawImageShare = nullptr;
     engine::GameObject* rectShareImageExpand = nullptr;
+    ResultShare* resultShare = nullptr;  // the result picture's share
     // Result.
     std::array<engine::Transform*, 4> podiumPoints{};
     std::array<engine::GameObject*, 2> cameras{};

@@ -3,6 +3,7 @@
 #include "engine/Animator.h"
 #include "engine/World.h"
 #include "engine/render3d/Camera.h"
+#include "engine/ui/RawImage.h"
 #include "engine/ui/Ui.h"
 #include "game/app/UiStyle.h"
 #include "game/profile/DataManager.h"
@@ -12,6 +13,7 @@
 #include "game/race/PanelRank.h"
 #include "game/race/RaceHud.h"
 #include "game/race/RaceStage.h"
+#include "game/race/ResultShare.h"
 
 using namespace engine;
 using namespace ui_style;
@@ -208,13 +210,15 @@ void BuildRaceHud(World& w, GameController* gc, GameObject* hud, Lang L) {
     Button* pause =
         MakeButton(w, hud, "ButtonPause", "II", {0, 1}, {330, -50}, {70, 70}, false, lbl);
     Bind(pause, [gc] { gc->OnClickPause(); });
+    pause->cancel = true;  // Escape pauses
     gc->objButtonPause = &pause->gameObject();
     Image* pausePanel = Dim(w, hud, "PausePanel", 0.6f);
     Label(w, &pausePanel->gameObject(), L("ポーズ", "PAUSED"), 64, {0.5f, 0.5f}, {0, 90},
           {600, 90});
     Bind(MakeButton(w, &pausePanel->gameObject(), "ButtonRestart", L("再開", "RESUME"),
                     {0.5f, 0.5f}, {0, -40}, {280, 84}, true, lbl),
-         [gc] { gc->OnClickRestart(); });
+         [gc] { gc->OnClickRestart(); })
+        ->cancel = true;  // and Escape resumes
     Bind(MakeButton(w, &pausePanel->gameObject(), "ButtonQuit", L("タイトルへ", "TITLE"),
                     {0.5f, 0.5f}, {0, -150}, {280, 72}, false, lbl),
          [gc] { gc->OnClickTitleScene(); });
@@ -255,7 +259,8 @@ void BuildLevelSelect(World& w, GameController* gc, GameObject* canvas, Lang L) 
                             ->gameObject();
     Bind(MakeButton(w, &box->gameObject(), "ButtonBack", L("もどる", "BACK"), {0.5f, 0}, {0, 50},
                     {220, 64}, false, lbl),
-         [gc] { gc->OnClickTitleScene(); });
+         [gc] { gc->OnClickTitleScene(); })
+        ->cancel = true;
 
     Text* arrow = MakeText(w, &box->gameObject(), "TutorialArrowSelect", "▼", 54, {0.5f, 0.5f},
                            {-300, 122}, {80, 60}, kStrong, true);
@@ -312,8 +317,59 @@ void BuildTutorial(World& w, GameController* gc, GameObject* canvas, Lang L) {
          [gc] { gc->OnClickIamReady(); });
     Bind(MakeButton(w, &help->gameObject(), "ButtonTutorialBack", L("もどる", "Back"), {0.5f, 0},
                     {-170, 70}, {200, 70}, false, lbl),
-         [gc] { gc->OnClickTutorialBack(); });
+         [gc] { gc->OnClickTutorialBack(); })
+        ->cancel = true;
     gc->panelTutorialHelpStart = &help->gameObject();
+}
+
+// The result picture's share: the button, the area cut out, the picture that grows into the
+// enlarged frame with its confirm and cancel buttons, and the desktop's share sheet.
+void BuildShare(World& w, GameController* gc, GameObject* result, Lang L) {
+    GameObject* layer = Group(w, result, "ShareLayer");
+    auto* share = layer->AddComponent<ResultShare>();
+    gc->resultShare = share;
+    GameObject* area = w.CreateObject("ShareContentArea", layer);
+    share->rectShareContentArea = area->AddComponent<RectTransform>();
+    share->rectShareContentArea->Stretch(0, 120, 0, 0);  // all but the buttons along the bottom
+
+    Text* lbl = nullptr;
+    Button* button = MakeButton(w, layer, "ButtonShare", L("シェア", "Share"), {1, 1}, {-200, -545},
+                                {300, 70}, false, lbl);
+    button->onClick.Add([share] { share->OnClickShare(); });
+    share->objShareButton = &button->gameObject();
+
+    Image* frame = MakePanel(w, layer, "ShareImageExpand", {0.5f, 0.5f}, {0, 40}, {860, 480},
+                             Color{0, 0, 0, 0.6f}, 0);
+    share->rectShareImageExpand = frame->gameObject().GetComponent<RectTransform>();
+    gc->rectShareImageExpand = &frame->gameObject();
+    Button* ok = MakeButton(w, &frame->gameObject(), "ButtonShareOK", L("シェアする", "Share it"),
+                            {0.5f, 0}, {140, -50}, {240, 72}, true, lbl);
+    ok->onClick.Add([share] { share->OnClickShareOK(); });
+    Button* cancel = MakeButton(w, &frame->gameObject(), "ButtonShareCancel", L("やめる", "Cancel"),
+                                {0.5f, 0}, {-140, -50}, {240, 72}, false, lbl);
+    cancel->onClick.Add([share] { share->OnClickShareCancel(); });
+    cancel->cancel = true;
+
+    GameObject* picture = w.CreateObject("RawImageShare", layer);
+    picture->AddComponent<RectTransform>()->Place({1, 1}, {-200, -545}, {120, 68});
+    share->rawImageShare = picture->AddComponent<RawImage>();
+    gc->rawImageShare = picture;
+
+    Image* sheet = MakePanel(w, layer, "ShareSheet", {0.5f, 0.5f}, {0, 0}, {900, 300}, kPanel, 24);
+    sheet->outlineColor = kPanelEdge;
+    sheet->outlineWidth = 4;
+    share->objShareSheet = &sheet->gameObject();
+    share->textShareSheet =
+        MakeText(w, &sheet->gameObject(), "Text", "", 24, {0.5f, 1}, {0, -90}, {840, 140}, kInk);
+    Button* folder =
+        MakeButton(w, &sheet->gameObject(), "ButtonOpenShareFolder",
+                   L("フォルダを開く", "Open folder"), {0.5f, 0}, {-140, 56}, {260, 70}, true, lbl);
+    folder->onClick.Add([share] { share->OnClickOpenShareFolder(); });
+    Button* close = MakeButton(w, &sheet->gameObject(), "ButtonCloseShareSheet",
+                               L("とじる", "Close"), {0.5f, 0}, {140, 56}, {260, 70}, false, lbl);
+    close->onClick.Add([share] { share->OnClickCloseShareSheet(); });
+    close->cancel = true;
+    sheet->gameObject().SetActive(false);
 }
 
 void BuildResult(World& w, GameController* gc, GameObject* result, Lang L) {
@@ -374,6 +430,7 @@ void BuildResult(World& w, GameController* gc, GameObject* result, Lang L) {
     Button* title = MakeButton(w, result, "ButtonTitle", L("タイトル", "TITLE"), {0.5f, 0},
                                {-330, 70}, {250, 84}, false, lbl);
     Bind(title, [gc] { gc->OnClickTitleScene(); });
+    title->cancel = true;
     gc->animGameEndButtons[0] = TweenIn(w, &title->gameObject());
     Image* best = MakePanel(w, result, "BestTimeCard", {0.5f, 0}, {0, 70}, {300, 84},
                             Color{0, 0, 0, 0.45f}, 20);
@@ -401,6 +458,8 @@ void BuildResult(World& w, GameController* gc, GameObject* result, Lang L) {
     gc->textCoinMovieReward->shadowColor = Color{0.5f, 0.2f, 0.05f, 0.8f};
     gc->buttonReward = &rewardBtn->gameObject();
     gc->animGameEndButtons[3] = TweenIn(w, &rewardBtn->gameObject());
+
+    BuildShare(w, gc, result, L);
 
     gc->objTutorialArrow_PowerUp =
         &MakeText(w, result, "TutorialArrowPowerUp",

@@ -71,14 +71,6 @@ void SettingsController::Start() {
         inputFieldYourName->onEndEdit.Add([this](const std::string& s) { OnYourNameEndEdit(s); });
 }
 
-void SettingsController::Update() {
-    // Escape backs out to the title, unless it is ending a name edit.
-    if (world().input().GetKeyDown(Key::Escape) &&
-        !(inputFieldYourName && inputFieldYourName->isFocused()) &&
-        !(AppManager::Instance && AppManager::Instance->IsFading()))
-        OnClickTitle();
-}
-
 void SettingsController::ChangeButtonSettingActive(int n) {
     const std::size_t count =
         std::max(imageFrameForButtonSetting.size(), textForButtonSetting.size());

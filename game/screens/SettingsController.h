@@ -56,7 +56,6 @@ class SettingsController : public engine::Behaviour {
 
   protected:
     void Start() override;
-    void Update() override;
 
   private:
     bool IsJP() const;

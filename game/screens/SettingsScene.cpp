@@ -192,8 +192,10 @@ void RegisterSettingsScene(World& world, const std::string& storeUrl) {
 
         Caption(w, ui, "Title", "設定", "Settings", 48, {0.5f, 1}, {0, -52}, {600, 70})
             ->shadowColor = Color{0.1f, 0.2f, 0.45f, 0.8f};
-        LabelledButton(w, ui, "ButtonTitle", "もどる", "Back", {0, 1}, {110, -52}, {180, 60}, false)
-            ->onClick.Add([sc] { sc->OnClickTitle(); });
+        Button* back = LabelledButton(w, ui, "ButtonTitle", "もどる", "Back", {0, 1}, {110, -52},
+                                      {180, 60}, false);
+        back->onClick.Add([sc] { sc->OnClickTitle(); });
+        back->cancel = true;
 
         Image* left =
             MakePanel(w, ui, "ColumnLayout", {0.5f, 0.5f}, {-310, -10}, {580, 500}, kColumn, 24);

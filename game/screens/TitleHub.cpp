@@ -107,6 +107,7 @@ void BuildTitleHub(World& w, GameObject* canvas, TitleController* tc) {
                            "Tap left and right in turn to sprint 100 metres!"),
                          L.jp ? 26 : 24, {0.5f, 0}, {0, -20}, {620, 40}, kInk, true);
     sub->shadowColor = Color{1, 1, 1, 0.7f};
+    FitOneLine(sub);
 
     // Menu.
     GameObject* menu = w.CreateObject("PanelMenu", all);
@@ -160,12 +161,12 @@ void BuildTitleHub(World& w, GameObject* canvas, TitleController* tc) {
     tc->animPanelStatus->slideFrom = {120, 0};
     tc->animPanelStatus->duration = 0.45f;
     tc->animPanelStatus->delay = 0.15f;
-    MakeText(w, st, "LabelBest", L("ベストタイム", "Best time"), 24, {0, 1}, {100, -36}, {180, 40},
-             kInk);
+    FitOneLine(MakeText(w, st, "LabelBest", L("ベストタイム", "Best time"), 24, {0, 1}, {100, -36},
+                        {180, 40}, kInk));
     tc->textBest =
         MakeText(w, st, "TextBest", "--.---", 44, {1, 1}, {-110, -40}, {200, 56}, kStrong, true);
-    MakeText(w, st, "LabelRank", L("ランキング", "Time ranking"), 24, {0, 0}, {100, 42}, {190, 40},
-             kInk);
+    FitOneLine(MakeText(w, st, "LabelRank", L("ランキング", "Time ranking"), 24, {0, 0},
+                        {100, 42}, {190, 40}, kInk));
     tc->textRank = MakeText(w, st, "TextRank", "", 34, {1, 0}, {-110, 42}, {200, 50}, kInk, true);
 
     // Counters and the present box along the top.

@@ -410,6 +410,7 @@ TEST(SoundManagerCreate, BuildsTheManagerWithTheSynthesisedClips) {
     SoundManager* sm = SoundManager::Create(world);
     ASSERT_NE(sm, nullptr);
     EXPECT_EQ(sm->gameObject().tag(), "SoundManager");
+    sm->WaitForClips();  // synthesised off the main thread
     EXPECT_EQ(sm->SE.size(), 13u);
     EXPECT_EQ(sm->BGM.size(), 6u);
     EXPECT_EQ(audio->ClipCount(), 19);
