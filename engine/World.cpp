@@ -157,6 +157,8 @@ void World::Retire(Behaviour* b) {
     colliderCount_ -= b->colliderKind_ > 0 ? 1 : 0;
     for (auto& p : behaviours_)
         if (p == b) p = nullptr;
+    // A scene unloaded in the same pass that built it frees its behaviours before their Start.
+    std::erase(pendingStart_, b);
 }
 
 void World::DontDestroyOnLoad(GameObject* go) {
