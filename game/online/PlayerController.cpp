@@ -6,6 +6,7 @@
 #include "game/characters/CharacterAppearance.h"
 #include "game/online/RoomController.h"
 #include "game/profile/DataManager.h"
+#include "game/race/CharaController.h"
 #include "game/race/PlayerInputScript.h"
 
 using engine::NetArgs;
@@ -186,24 +187,7 @@ void PlayerController::Stop() {
 
 void PlayerController::CharaResultAnim() {
     mySpeed = 0;
-    if (!myAnimator) return;
-    switch (resultNum) {
-        case 1:
-            myAnimator->SetTrigger("victoryTrigger");
-            break;
-        case 2:
-            myAnimator->SetTrigger("defeatTrigger");
-            break;
-        case 3:
-            myAnimator->SetTrigger("sadTrigger");
-            break;
-        case 4:
-            myAnimator->SetFloat("Speed", 0);
-            myAnimator->SetTrigger("idleTrigger");
-            break;
-        default:
-            break;
-    }
+    PlayResultPose(myAnimator, resultNum, IdlePose::Trigger);
 }
 
 void PlayerController::SetPlayerColor() {

@@ -49,26 +49,33 @@ void CharaController::Stop() {
     mySpeed = 0;
 }
 
-void CharaController::CharaResultAnim() {
-    mySpeed = 0;
-    if (!myAnimator) return;
-    switch (resultNum) {
+void PlayResultPose(engine::Animator* animator, int place, IdlePose idle) {
+    if (!animator) return;
+    switch (place) {
         case 1:
-            myAnimator->SetTrigger("victoryTrigger");
+            animator->SetTrigger("victoryTrigger");
             break;
         case 2:
-            myAnimator->SetTrigger("defeatTrigger");
+            animator->SetTrigger("defeatTrigger");
             break;
         case 3:
-            myAnimator->SetTrigger("sadTrigger");
+            animator->SetTrigger("sadTrigger");
             break;
         case 4:
-            myAnimator->SetFloat("Speed", 0);
-            myAnimator->Play("idle");
+            animator->SetFloat("Speed", 0);
+            if (idle == IdlePose::Trigger)
+                animator->SetTrigger("idleTrigger");
+            else
+                animator->Play("idle");
             break;
         default:
             break;
     }
+}
+
+void CharaController::CharaResultAnim() {
+    mySpeed = 0;
+    PlayResultPose(myAnimator, resultNum, IdlePose::Play);
 }
 
 float CharaController::CalcuRaceTime() const {

@@ -15,6 +15,11 @@ class Transform;
 }  // namespace engine
 class PlayerInputScript;
 
+// The result pose for a place: a trigger for places 1 to 3; place 4 stands idle, played at once
+// (single-player) or through the trigger "idleTrigger" (the online runner).
+enum class IdlePose { Play, Trigger };
+void PlayResultPose(engine::Animator* animator, int place, IdlePose idle);
+
 class CharaController : public engine::Behaviour, public RunnerModel {
   public:
     engine::Animator* myAnimator = nullptr;
