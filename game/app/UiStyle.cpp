@@ -79,4 +79,19 @@ Button* MakeButton(World& w, GameObject* parent, const std::string& name, const 
     return b;
 }
 
+engine::GameObject* MakeGroup(engine::World& w, engine::GameObject* parent,
+                              const std::string& name) {
+    engine::GameObject* go = w.CreateObject(name, parent);
+    go->AddComponent<engine::RectTransform>()->Stretch();
+    return go;
+}
+
+engine::Text* MakeShadowLabel(engine::World& w, engine::GameObject* parent, const std::string& text,
+                              float size, engine::Vec2 anchor, engine::Vec2 pos, engine::Vec2 box,
+                              engine::Color c, bool bold) {
+    engine::Text* t = MakeText(w, parent, "Text", text, size, anchor, pos, box, c, bold);
+    t->shadowColor = engine::Color{0, 0, 0, 0.45f};
+    return t;
+}
+
 }  // namespace ui_style

@@ -46,4 +46,17 @@ engine::Button* MakeButton(engine::World& w, engine::GameObject* parent, const s
                            const std::string& label, engine::Vec2 anchor, engine::Vec2 pos,
                            engine::Vec2 size, bool strong, engine::Text*& labelOut);
 
+// Chooses a screen text by the player's language: L("日本語", "English").
+struct Lang {
+    bool jp;
+    const char* operator()(const char* ja, const char* en) const { return jp ? ja : en; }
+};
+// An empty child stretched over its parent: a screen's panel or layer.
+engine::GameObject* MakeGroup(engine::World& w, engine::GameObject* parent,
+                              const std::string& name);
+// A label with a soft drop shadow, readable over the 3D scene.
+engine::Text* MakeShadowLabel(engine::World& w, engine::GameObject* parent, const std::string& text,
+                              float size, engine::Vec2 anchor, engine::Vec2 pos, engine::Vec2 box,
+                              engine::Color c = kPaper, bool bold = true);
+
 }  // namespace ui_style

@@ -21,16 +21,12 @@
 #include "game/training/ParameterPanelScript.h"
 
 using namespace engine;
+using ui_style::Lang;
 using ui_style::MakeButton;
 using ui_style::MakePanel;
 using ui_style::MakeText;
 
 namespace {
-
-struct Lang {
-    bool jp;
-    const char* operator()(const char* ja, const char* en) const { return jp ? ja : en; }
-};
 
 // The footer's backdrop shows only while the footer has something to say.
 class FooterBackdrop : public Behaviour {

@@ -20,24 +20,6 @@ using namespace ui_style;
 
 namespace {
 
-struct Lang {
-    bool jp;
-    const char* operator()(const char* ja, const char* en) const { return jp ? ja : en; }
-};
-
-GameObject* Group(World& w, GameObject* parent, const std::string& name) {
-    GameObject* go = w.CreateObject(name, parent);
-    go->AddComponent<RectTransform>()->Stretch();
-    return go;
-}
-
-Text* Label(World& w, GameObject* parent, const std::string& text, float size, Vec2 anchor,
-            Vec2 pos, Vec2 box, Color c = kPaper) {
-    Text* t = MakeText(w, parent, "Text", text, size, anchor, pos, box, c, true);
-    t->shadowColor = Color{0, 0, 0, 0.45f};
-    return t;
-}
-
 Image* Fill(World& w, GameObject* parent, const std::string& name, Vec2 anchor, Vec2 pos, Vec2 size,
             Color c) {
     Image* img = MakePanel(w, parent, name, anchor, pos, size, c, 0);
@@ -52,7 +34,8 @@ void BuildHud(World& w, RoomController* rc, GameObject* hud, Lang L) {
     Image* clock =
         MakePanel(w, hud, "ClockPanel", {0, 1}, {150, -50}, {260, 70}, Color{0, 0, 0, 0.45f}, 16);
     clock->raycastTarget = false;
-    rc->TextRaceTime = Label(w, &clock->gameObject(), "0.00", 44, {0.5f, 0.5f}, {0, 0}, {250, 60});
+    rc->TextRaceTime =
+        MakeShadowLabel(w, &clock->gameObject(), "0.00", 44, {0.5f, 0.5f}, {0, 0}, {250, 60});
 
     Image* map =
         MakePanel(w, hud, "MiniMap", {0.5f, 1}, {0, -58}, {480, 96}, Color{0, 0, 0, 0.35f}, 14);
@@ -70,56 +53,59 @@ void BuildHud(World& w, RoomController* rc, GameObject* hud, Lang L) {
         MakePanel(w, hud, "Gauges", {1, 1}, {-170, -70}, {320, 120}, Color{0, 0, 0, 0.45f}, 16);
     gauges->raycastTarget = false;
     GameObject* g = &gauges->gameObject();
-    Label(w, g, L("スピード", "SPEED"), 18, {0, 1}, {60, -18}, {110, 24});
+    MakeShadowLabel(w, g, L("スピード", "SPEED"), 18, {0, 1}, {60, -18}, {110, 24});
     Fill(w, g, "SpeedBack", {0.5f, 1}, {0, -44}, {290, 18}, Color{0.25f, 0.85f, 1, 1});
     rc->sliderSpeed =
         Fill(w, g, "SliderSpeed", {0.5f, 1}, {0, -44}, {290, 18}, Color{0.1f, 0.1f, 0.15f, 0.85f});
     rc->sliderSpeed->fillOrigin = 1;
-    rc->textCurrentSpeed = Label(w, g, "0.0", 20, {1, 1}, {-60, -18}, {110, 24});
-    Label(w, g, L("スタミナ", "STAMINA"), 18, {0, 1}, {60, -70}, {110, 24});
+    rc->textCurrentSpeed = MakeShadowLabel(w, g, "0.0", 20, {1, 1}, {-60, -18}, {110, 24});
+    MakeShadowLabel(w, g, L("スタミナ", "STAMINA"), 18, {0, 1}, {60, -70}, {110, 24});
     Fill(w, g, "HpBack", {0.5f, 1}, {0, -96}, {290, 18}, Color{0.45f, 0.95f, 0.35f, 1});
     rc->sliderHP =
         Fill(w, g, "SliderHP", {0.5f, 1}, {0, -96}, {290, 18}, Color{0.1f, 0.1f, 0.15f, 0.85f});
     rc->sliderHP->fillOrigin = 1;
     rc->sliderHP->fillAmount = 0;
-    rc->textCurrentHP = Label(w, g, "100 %", 20, {1, 1}, {-60, -70}, {110, 24});
+    rc->textCurrentHP = MakeShadowLabel(w, g, "100 %", 20, {1, 1}, {-60, -70}, {110, 24});
 
-    rc->textComboBonus = Label(w, hud, "0%", 40, {0.5f, 1}, {0, -178}, {300, 50});
+    rc->textComboBonus = MakeShadowLabel(w, hud, "0%", 40, {0.5f, 1}, {0, -178}, {300, 50});
     rc->textComboBonus->gameObject().SetActive(false);
-    rc->textGreat = &Label(w, hud, L("ロケットスタート！", "ROCKET START!"), 46, {0.5f, 0.5f},
-                           {0, 200}, {800, 70}, kYellow)
+    rc->textGreat = &MakeShadowLabel(w, hud, L("ロケットスタート！", "ROCKET START!"), 46,
+                                     {0.5f, 0.5f}, {0, 200}, {800, 70}, kYellow)
                          ->gameObject();
-    rc->textBad = &Label(w, hud, L("フライング…", "FALSE START..."), 46, {0.5f, 0.5f}, {0, 200},
-                         {800, 70}, Color{1, 0.4f, 0.35f, 1})
+    rc->textBad = &MakeShadowLabel(w, hud, L("フライング…", "FALSE START..."), 46, {0.5f, 0.5f},
+                                   {0, 200}, {800, 70}, Color{1, 0.4f, 0.35f, 1})
                        ->gameObject();
     rc->textGreat->SetActive(false);
     rc->textBad->SetActive(false);
 
     for (std::size_t i = 0; i < 4; ++i)
-        rc->textPlayerInfo[i] =
-            Label(w, hud, "", 22, {0, 1}, {150, -110 - 30 * static_cast<float>(i)}, {280, 28});
+        rc->textPlayerInfo[i] = MakeShadowLabel(
+            w, hud, "", 22, {0, 1}, {150, -110 - 30 * static_cast<float>(i)}, {280, 28});
 
     Image* banner = MakePanel(w, hud, "DialogStartText", {0.5f, 0.5f}, {0, 40}, {1280, 120},
                               Color{0, 0, 0, 0.5f}, 0);
     banner->raycastTarget = false;
     rc->dialogStartText = &banner->gameObject();
-    rc->imageReady = &Label(w, &banner->gameObject(), L("位置について…", "ON YOUR MARKS..."), 56,
-                            {0.5f, 0.5f}, {0, 14}, {900, 80})
-                          ->gameObject();
+    rc->imageReady =
+        &MakeShadowLabel(w, &banner->gameObject(), L("位置について…", "ON YOUR MARKS..."), 56,
+                         {0.5f, 0.5f}, {0, 14}, {900, 80})
+             ->gameObject();
     rc->imageReadyLine =
         Fill(w, &banner->gameObject(), "ReadyLine", {0.5f, 0.5f}, {0, -40}, {600, 10}, kYellow);
     banner->gameObject().SetActive(false);
-    rc->imageGo =
-        &Label(w, hud, "GO!", 120, {0.5f, 0.5f}, {0, 40}, {600, 160}, kYellow)->gameObject();
+    rc->imageGo = &MakeShadowLabel(w, hud, "GO!", 120, {0.5f, 0.5f}, {0, 40}, {600, 160}, kYellow)
+                       ->gameObject();
 
     Image* wait = MakePanel(w, hud, "PanelWaitTime", {0.5f, 0.5f}, {0, 120}, {420, 90},
                             Color{0, 0, 0, 0.55f}, 16);
     rc->panelWaitTime = &wait->gameObject();
-    rc->textWaitTime = Label(w, rc->panelWaitTime, "6.0", 52, {0.5f, 0.5f}, {0, 0}, {400, 80});
+    rc->textWaitTime =
+        MakeShadowLabel(w, rc->panelWaitTime, "6.0", 52, {0.5f, 0.5f}, {0, 0}, {400, 80});
     Image* waiting = MakePanel(w, hud, "DialogWaitingPlayers", {0.5f, 0.5f}, {0, 120}, {640, 110},
                                Color{0, 0, 0, 0.55f}, 16);
-    Label(w, &waiting->gameObject(), L("対戦相手を待っています…", "Waiting for opponents..."), 36,
-          {0.5f, 0.5f}, {0, 0}, {620, 90});
+    MakeShadowLabel(w, &waiting->gameObject(),
+                    L("対戦相手を待っています…", "Waiting for opponents..."), 36, {0.5f, 0.5f},
+                    {0, 0}, {620, 90});
     rc->dialogWaitingPlayers = &waiting->gameObject();
     rc->dialogWaitingPlayers->SetActive(false);
 
@@ -135,7 +121,7 @@ void BuildHud(World& w, RoomController* rc, GameObject* hud, Lang L) {
                                {{0, 0}, {170, 140}, {1, 0}, {-170, 140}, {280, 230}},
                                {{0, 0}, {320, 170}, {1, 0}, {-320, 170}, {620, 300}}};
     for (int i = 0; i < 3; ++i) {
-        GameObject* layout = Group(w, hud, "ButtonType" + std::to_string(i));
+        GameObject* layout = MakeGroup(w, hud, "ButtonType" + std::to_string(i));
         const Layout& l = layouts[i];
         Button* left =
             MakeButton(w, layout, "ButtonL", "◀ L", l.anchorL, l.posL, l.size, false, lbl);
@@ -161,15 +147,16 @@ void BuildResult(World& w, RoomController* rc, GameObject* result, Lang L) {
                       {0, -50 - 62 * static_cast<float>(i)}, {400, 54}, Color{1, 1, 1, 0.92f}, 12);
         auto* pr = row->gameObject().AddComponent<PanelRank>();
         pr->imageBG = row;
-        Label(w, &row->gameObject(), std::to_string(i + 1), 30, {0, 0.5f}, {40, 0}, {60, 50}, kInk);
-        pr->textTime =
-            Label(w, &row->gameObject(), "--.--", 30, {1, 0.5f}, {-100, 0}, {180, 50}, kInk);
+        MakeShadowLabel(w, &row->gameObject(), std::to_string(i + 1), 30, {0, 0.5f}, {40, 0},
+                        {60, 50}, kInk);
+        pr->textTime = MakeShadowLabel(w, &row->gameObject(), "--.--", 30, {1, 0.5f}, {-100, 0},
+                                       {180, 50}, kInk);
         rc->panelRankforResult[i] = pr;
     }
-    Label(w, b, L("経験値", "XP"), 24, {0, 0}, {80, 60}, {140, 30});
-    rc->textXPEarned = Label(w, b, "0", 30, {1, 0}, {-100, 60}, {180, 34}, kYellow);
-    Label(w, b, L("コイン", "COINS"), 24, {0, 0}, {80, 24}, {140, 30});
-    rc->textCoinEarned = Label(w, b, "0", 30, {1, 0}, {-100, 24}, {180, 34}, kYellow);
+    MakeShadowLabel(w, b, L("経験値", "XP"), 24, {0, 0}, {80, 60}, {140, 30});
+    rc->textXPEarned = MakeShadowLabel(w, b, "0", 30, {1, 0}, {-100, 60}, {180, 34}, kYellow);
+    MakeShadowLabel(w, b, L("コイン", "COINS"), 24, {0, 0}, {80, 24}, {140, 30});
+    rc->textCoinEarned = MakeShadowLabel(w, b, "0", 30, {1, 0}, {-100, 24}, {180, 34}, kYellow);
     Text* lbl = nullptr;
     Button* back = MakeButton(w, result, "ButtonBackToLobby", L("ロビーへ", "LOBBY"), {1, 0},
                               {-250, 80}, {260, 80}, true, lbl);
@@ -213,9 +200,9 @@ void RegisterRoomScene(World& world) {
         rc->arrowTemplate = stage.arrowTemplate;
         rc->lightCameraFlush = stage.flashLight;
         GameObject* canvas = MakeCanvas(w, "RoomCanvas", 10);
-        GameObject* hud = Group(w, canvas, "RacePanel");
+        GameObject* hud = MakeGroup(w, canvas, "RacePanel");
         BuildHud(w, rc, hud, L);
-        GameObject* result = Group(w, canvas, "ResultPanel");
+        GameObject* result = MakeGroup(w, canvas, "ResultPanel");
         BuildResult(w, rc, result, L);
         rc->uiPanels = {hud, result};
     });
@@ -244,34 +231,38 @@ void RegisterLobbyScene(World& world, const std::string& roomServer) {
                               Color{0.12f, 0.2f, 0.36f, 1}, 0);
         bg->gameObject().GetComponent<RectTransform>()->Stretch();
         GameObject* ui = MakeSafeAreaPanel(w, canvas);
-        Label(w, ui, L("オンライン対戦", "Online Race"), 54, {0.5f, 1}, {0, -60}, {900, 70});
-        Label(w, ui, L("対戦成績", "Versus record"), 24, {0, 1}, {170, -140}, {300, 30});
-        lc->textVersusRecord = Label(w, ui, "", 34, {0, 1}, {170, -180}, {300, 40}, kYellow);
-        Label(w, ui, L("勝数ランキング", "Wins rank"), 24, {0, 1}, {170, -230}, {300, 30});
-        lc->textRank = Label(w, ui, "", 34, {0, 1}, {170, -270}, {300, 40}, kYellow);
-        Label(w, ui, L("接続中のプレイヤー", "Players online"), 24, {1, 1}, {-170, -140},
-              {300, 30});
-        lc->textPlayersOnline = Label(w, ui, "---", 34, {1, 1}, {-170, -180}, {300, 40}, kYellow);
+        MakeShadowLabel(w, ui, L("オンライン対戦", "Online Race"), 54, {0.5f, 1}, {0, -60},
+                        {900, 70});
+        MakeShadowLabel(w, ui, L("対戦成績", "Versus record"), 24, {0, 1}, {170, -140}, {300, 30});
+        lc->textVersusRecord =
+            MakeShadowLabel(w, ui, "", 34, {0, 1}, {170, -180}, {300, 40}, kYellow);
+        MakeShadowLabel(w, ui, L("勝数ランキング", "Wins rank"), 24, {0, 1}, {170, -230},
+                        {300, 30});
+        lc->textRank = MakeShadowLabel(w, ui, "", 34, {0, 1}, {170, -270}, {300, 40}, kYellow);
+        MakeShadowLabel(w, ui, L("接続中のプレイヤー", "Players online"), 24, {1, 1}, {-170, -140},
+                        {300, 30});
+        lc->textPlayersOnline =
+            MakeShadowLabel(w, ui, "---", 34, {1, 1}, {-170, -180}, {300, 40}, kYellow);
 
         // Currency counters the purchases redraw.
         Image* coins = MakePanel(w, ui, "CoinCounter", {1, 1}, {-170, -250}, {300, 50},
                                  Color{0, 0, 0, 0.35f}, 14);
         coins->gameObject().SetTag("CoinButton");
         coins->gameObject().AddComponent<CoinButton>()->textCoins =
-            Label(w, &coins->gameObject(), "0", 28, {0.5f, 0.5f}, {0, 0}, {280, 40});
+            MakeShadowLabel(w, &coins->gameObject(), "0", 28, {0.5f, 0.5f}, {0, 0}, {280, 40});
         Image* go = MakePanel(w, ui, "GoSupportCounter", {1, 1}, {-170, -310}, {300, 50},
                               Color{0, 0, 0, 0.35f}, 14);
         go->gameObject().SetTag("GoSupportButton");
         go->gameObject().AddComponent<GoSupportButton>()->textGoSupports =
-            Label(w, &go->gameObject(), "0", 28, {0.5f, 0.5f}, {0, 0}, {280, 40});
+            MakeShadowLabel(w, &go->gameObject(), "0", 28, {0.5f, 0.5f}, {0, 0}, {280, 40});
 
-        GameObject* success = Group(w, ui, "PanelSuccess");
+        GameObject* success = MakeGroup(w, ui, "PanelSuccess");
         lc->panelSuccess = success;
         lc->buttonRandomMatching =
             LobbyButton(w, success, "ButtonRandomMatching", L("ランダムマッチ", "Random Match"),
                         {0, 20}, {420, 110}, true, [lc] { lc->OnClickRandomMatching(); });
         lc->buttonRandomMatching->interactable = false;
-        lc->textMessage = Label(w, success, "", 30, {0.5f, 0.5f}, {0, -70}, {700, 40});
+        lc->textMessage = MakeShadowLabel(w, success, "", 30, {0.5f, 0.5f}, {0, -70}, {700, 40});
         lc->buttonGoSupport1x =
             LobbyButton(w, success, "ButtonGoSupport1x", L("ゴーサポ×1  3,000", "Go x1  3,000"),
                         {-300, -170}, {270, 70}, false, [lc] { lc->OnClickBuyGoSupport1x(); });
@@ -285,7 +276,8 @@ void RegisterLobbyScene(World& world, const std::string& roomServer) {
         Image* failed = MakePanel(w, ui, "PanelFailed", {0.5f, 0.5f}, {0, -20}, {760, 260},
                                   Color{0, 0, 0, 0.6f}, 18);
         lc->panelFailed = &failed->gameObject();
-        lc->textFailed = Label(w, lc->panelFailed, "", 26, {0.5f, 0.5f}, {0, 50}, {720, 110});
+        lc->textFailed =
+            MakeShadowLabel(w, lc->panelFailed, "", 26, {0.5f, 0.5f}, {0, 50}, {720, 110});
         LobbyButton(w, lc->panelFailed, "ButtonTryAgain", L("再接続", "Try again"), {0, -70},
                     {300, 80}, true, [lc] { lc->OnClickConnectTryAgain(); });
         lc->panelFailed->SetActive(false);

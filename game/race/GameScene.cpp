@@ -20,17 +20,6 @@ using namespace ui_style;
 
 namespace {
 
-struct Lang {
-    bool jp;
-    const char* operator()(const char* ja, const char* en) const { return jp ? ja : en; }
-};
-
-GameObject* Group(World& w, GameObject* parent, const std::string& name) {
-    GameObject* go = w.CreateObject(name, parent);
-    go->AddComponent<RectTransform>()->Stretch();
-    return go;
-}
-
 // A button that calls `fn` when tapped; `press` acts on touch-down (race taps).
 Button* Bind(Button* b, std::function<void()> fn, bool press = false) {
     b->clickOnPress = press;
@@ -76,13 +65,6 @@ SceneTween TweenIn(World& w, GameObject* target) {
             }};
 }
 
-Text* Label(World& w, GameObject* parent, const std::string& text, float size, Vec2 anchor,
-            Vec2 pos, Vec2 box, Color c = kPaper, bool bold = true) {
-    Text* t = MakeText(w, parent, "Text", text, size, anchor, pos, box, c, bold);
-    t->shadowColor = Color{0, 0, 0, 0.45f};
-    return t;
-}
-
 // A bar whose fill a controller sets; `mask` bars cover their gauge from the right.
 Image* Bar(World& w, GameObject* parent, const std::string& name, Vec2 anchor, Vec2 pos, Vec2 size,
            Color gauge, bool mask) {
@@ -105,7 +87,7 @@ void BuildRaceHud(World& w, GameController* gc, GameObject* hud, Lang L) {
         MakePanel(w, hud, "ClockPanel", {0, 1}, {150, -50}, {260, 70}, Color{0, 0, 0, 0.45f}, 16);
     clockBg->raycastTarget = false;
     gc->TextRaceTime =
-        Label(w, &clockBg->gameObject(), "0.00", 44, {0.5f, 0.5f}, {0, 0}, {250, 60});
+        MakeShadowLabel(w, &clockBg->gameObject(), "0.00", 44, {0.5f, 0.5f}, {0, 0}, {250, 60});
     gc->TextRaceTime->gameObject().SetName("TextRaceTime");
 
     // Mini-map: one bar per lane, the player's handle in yellow.
@@ -126,27 +108,31 @@ void BuildRaceHud(World& w, GameController* gc, GameObject* hud, Lang L) {
         follow->bar = bar;
         follow->handle = handle->gameObject().GetComponent<RectTransform>();
     }
-    Label(w, &map->gameObject(), L("ゴール", "GOAL"), 14, {1, 0.5f}, {-14, 42}, {60, 16}, kYellow);
+    MakeShadowLabel(w, &map->gameObject(), L("ゴール", "GOAL"), 14, {1, 0.5f}, {-14, 42}, {60, 16},
+                    kYellow);
 
     // Speed and stamina gauges.
     Image* gauges =
         MakePanel(w, hud, "Gauges", {1, 1}, {-170, -70}, {320, 120}, Color{0, 0, 0, 0.45f}, 16);
     gauges->raycastTarget = false;
-    Label(w, &gauges->gameObject(), L("スピード", "SPEED"), 18, {0, 1}, {60, -18}, {110, 24});
+    MakeShadowLabel(w, &gauges->gameObject(), L("スピード", "SPEED"), 18, {0, 1}, {60, -18},
+                    {110, 24});
     gc->sliderSpeed = Bar(w, &gauges->gameObject(), "SliderSpeed", {0.5f, 1}, {0, -44}, {290, 18},
                           Color{0.25f, 0.85f, 1, 1}, true);
     gc->textCurrentSpeed =
-        Label(w, &gauges->gameObject(), "0.0", 20, {1, 1}, {-60, -18}, {110, 24});
-    Label(w, &gauges->gameObject(), L("スタミナ", "STAMINA"), 18, {0, 1}, {60, -70}, {110, 24});
+        MakeShadowLabel(w, &gauges->gameObject(), "0.0", 20, {1, 1}, {-60, -18}, {110, 24});
+    MakeShadowLabel(w, &gauges->gameObject(), L("スタミナ", "STAMINA"), 18, {0, 1}, {60, -70},
+                    {110, 24});
     gc->sliderHP = Bar(w, &gauges->gameObject(), "SliderHP", {0.5f, 1}, {0, -96}, {290, 18},
                        Color{0.45f, 0.95f, 0.35f, 1}, true);
-    gc->textCurrentHP = Label(w, &gauges->gameObject(), "100 %", 20, {1, 1}, {-60, -70}, {110, 24});
+    gc->textCurrentHP =
+        MakeShadowLabel(w, &gauges->gameObject(), "100 %", 20, {1, 1}, {-60, -70}, {110, 24});
 
     // Combo bonus.
-    GameObject* combo = Group(w, hud, "ComboBonus");
-    Label(w, combo, L("コンボボーナス", "COMBO BONUS"), 22, {0.5f, 1}, {0, -140}, {300, 30},
-          kYellow);
-    gc->textComboBonus = Label(w, combo, "0%", 40, {0.5f, 1}, {0, -178}, {300, 50});
+    GameObject* combo = MakeGroup(w, hud, "ComboBonus");
+    MakeShadowLabel(w, combo, L("コンボボーナス", "COMBO BONUS"), 22, {0.5f, 1}, {0, -140},
+                    {300, 30}, kYellow);
+    gc->textComboBonus = MakeShadowLabel(w, combo, "0%", 40, {0.5f, 1}, {0, -178}, {300, 50});
     combo->SetActive(false);
 
     // Ready banner, countdown bar and go.
@@ -155,21 +141,22 @@ void BuildRaceHud(World& w, GameController* gc, GameObject* hud, Lang L) {
     Stretch(banner, 0, 120);
     banner->raycastTarget = false;
     gc->dialogStartText = &banner->gameObject();
-    gc->imageReady = &Label(w, &banner->gameObject(), L("位置について…", "ON YOUR MARKS..."), 56,
-                            {0.5f, 0.5f}, {0, 14}, {900, 80})
-                          ->gameObject();
+    gc->imageReady =
+        &MakeShadowLabel(w, &banner->gameObject(), L("位置について…", "ON YOUR MARKS..."), 56,
+                         {0.5f, 0.5f}, {0, 14}, {900, 80})
+             ->gameObject();
     gc->imageReadyLine = Bar(w, &banner->gameObject(), "ReadyLine", {0.5f, 0.5f}, {0, -40},
                              {600, 10}, kYellow, false);
-    gc->imageGo =
-        &Label(w, hud, "GO!", 120, {0.5f, 0.5f}, {0, 40}, {600, 160}, kYellow)->gameObject();
+    gc->imageGo = &MakeShadowLabel(w, hud, "GO!", 120, {0.5f, 0.5f}, {0, 40}, {600, 160}, kYellow)
+                       ->gameObject();
     banner->gameObject().SetActive(false);
 
     // Start ratings, over the ready banner and the go band so that they read.
-    gc->textGreat = &Label(w, hud, L("ロケットスタート！", "ROCKET START!"), 46, {0.5f, 0.5f},
-                           {0, 175}, {800, 70}, kYellow)
+    gc->textGreat = &MakeShadowLabel(w, hud, L("ロケットスタート！", "ROCKET START!"), 46,
+                                     {0.5f, 0.5f}, {0, 175}, {800, 70}, kYellow)
                          ->gameObject();
-    gc->textBad = &Label(w, hud, L("フライング…", "FALSE START..."), 46, {0.5f, 0.5f}, {0, 175},
-                         {800, 70}, Color{1, 0.4f, 0.35f, 1})
+    gc->textBad = &MakeShadowLabel(w, hud, L("フライング…", "FALSE START..."), 46, {0.5f, 0.5f},
+                                   {0, 175}, {800, 70}, Color{1, 0.4f, 0.35f, 1})
                        ->gameObject();
     gc->textGreat->SetActive(false);
     gc->textBad->SetActive(false);
@@ -182,7 +169,7 @@ void BuildRaceHud(World& w, GameController* gc, GameObject* hud, Lang L) {
                                {{0, 0}, {170, 140}, {1, 0}, {-170, 140}, {280, 230}},
                                {{0, 0}, {320, 170}, {1, 0}, {-320, 170}, {620, 300}}};
     for (int i = 0; i < 3; ++i) {
-        GameObject* layout = Group(w, hud, "ButtonType" + std::to_string(i));
+        GameObject* layout = MakeGroup(w, hud, "ButtonType" + std::to_string(i));
         Text* lbl = nullptr;
         const Layout& l = layouts[i];
         Button* left =
@@ -213,8 +200,8 @@ void BuildRaceHud(World& w, GameController* gc, GameObject* hud, Lang L) {
     pause->cancel = true;  // Escape pauses
     gc->objButtonPause = &pause->gameObject();
     Image* pausePanel = Dim(w, hud, "PausePanel", 0.6f);
-    Label(w, &pausePanel->gameObject(), L("ポーズ", "PAUSED"), 64, {0.5f, 0.5f}, {0, 90},
-          {600, 90});
+    MakeShadowLabel(w, &pausePanel->gameObject(), L("ポーズ", "PAUSED"), 64, {0.5f, 0.5f}, {0, 90},
+                    {600, 90});
     Bind(MakeButton(w, &pausePanel->gameObject(), "ButtonRestart", L("再開", "RESUME"),
                     {0.5f, 0.5f}, {0, -40}, {280, 84}, true, lbl),
          [gc] { gc->OnClickRestart(); })
@@ -325,7 +312,7 @@ void BuildTutorial(World& w, GameController* gc, GameObject* canvas, Lang L) {
 // The result picture's share: the button, the area cut out, the picture that grows into the
 // enlarged frame with its confirm and cancel buttons, and the desktop's share sheet.
 void BuildShare(World& w, GameController* gc, GameObject* result, Lang L) {
-    GameObject* layer = Group(w, result, "ShareLayer");
+    GameObject* layer = MakeGroup(w, result, "ShareLayer");
     auto* share = layer->AddComponent<ResultShare>();
     gc->resultShare = share;
     GameObject* area = w.CreateObject("ShareContentArea", layer);
@@ -434,7 +421,8 @@ void BuildResult(World& w, GameController* gc, GameObject* result, Lang L) {
     gc->animGameEndButtons[0] = TweenIn(w, &title->gameObject());
     Image* best = MakePanel(w, result, "BestTimeCard", {0.5f, 0}, {0, 70}, {300, 84},
                             Color{0, 0, 0, 0.45f}, 20);
-    Text* bestText = Label(w, &best->gameObject(), "", 26, {0.5f, 0.5f}, {0, 0}, {290, 70});
+    Text* bestText =
+        MakeShadowLabel(w, &best->gameObject(), "", 26, {0.5f, 0.5f}, {0, 0}, {290, 70});
     bestText->gameObject().SetName("BestTimeText");
     gc->animGameEndButtons[1] = TweenIn(w, &best->gameObject());
     Button* retry = MakeButton(w, result, "ButtonRetry", L("もう一度", "RETRY"), {0.5f, 0},
@@ -514,15 +502,15 @@ void RegisterGameScene(World& world) {
         if (auto* cam = stage.cameras[1]->GetComponent<Camera>()) cam->minAspect = 16.0f / 9.0f;
 
         GameObject* canvas = MakeCanvas(w, "GameCanvas", 10);
-        GameObject* hud = Group(w, canvas, "RacePanel");
+        GameObject* hud = MakeGroup(w, canvas, "RacePanel");
         BuildRaceHud(w, gc, hud, L);
-        GameObject* result = Group(w, canvas, "ResultPanel");
+        GameObject* result = MakeGroup(w, canvas, "ResultPanel");
         BuildResult(w, gc, result, L);
         gc->uiPanels = {hud, result};
         BuildLevelSelect(w, gc, canvas, L);
         BuildTutorial(w, gc, canvas, L);
 
-        GameObject* fx = Group(w, canvas, "Effects");
+        GameObject* fx = MakeGroup(w, canvas, "Effects");
         auto* confetti = fx->AddComponent<Confetti>();
         gc->particleConfetti.push_back({[confetti] { confetti->Play(); }});
         // The podium's camera flashes light the 3D scene: their veil has a canvas of its own

@@ -17,17 +17,6 @@ namespace tb = title_buttons;
 
 namespace {
 
-struct Lang {
-    bool jp;
-    const char* operator()(const char* ja, const char* en) const { return jp ? ja : en; }
-};
-
-GameObject* Group(World& w, GameObject* parent, const std::string& name) {
-    GameObject* go = w.CreateObject(name, parent);
-    go->AddComponent<RectTransform>()->Stretch();
-    return go;
-}
-
 Button* MenuButton(World& w, GameObject* parent, const char* name, const char* label, float y,
                    bool strong, std::function<void()> fn) {
     Text* text = nullptr;
@@ -88,7 +77,7 @@ GameObject* TutorialArrow(World& w, GameObject* parent, const std::string& name,
 
 void BuildTitleHub(World& w, GameObject* canvas, TitleController* tc) {
     const Lang L{DataManager::Instance && DataManager::Instance->IsJP()};
-    GameObject* all = Group(w, canvas, "PanelTitleAll");
+    GameObject* all = MakeGroup(w, canvas, "PanelTitleAll");
     tc->panelTitleAll = all;
 
     // Logo: placed to the right of where it ends, and slid in on the first visit of a run.
@@ -165,8 +154,8 @@ void BuildTitleHub(World& w, GameObject* canvas, TitleController* tc) {
                         {180, 40}, kInk));
     tc->textBest =
         MakeText(w, st, "TextBest", "--.---", 44, {1, 1}, {-110, -40}, {200, 56}, kStrong, true);
-    FitOneLine(MakeText(w, st, "LabelRank", L("ランキング", "Time ranking"), 24, {0, 0},
-                        {100, 42}, {190, 40}, kInk));
+    FitOneLine(MakeText(w, st, "LabelRank", L("ランキング", "Time ranking"), 24, {0, 0}, {100, 42},
+                        {190, 40}, kInk));
     tc->textRank = MakeText(w, st, "TextRank", "", 34, {1, 0}, {-110, 42}, {200, 50}, kInk, true);
 
     // Counters and the present box along the top.
@@ -225,7 +214,7 @@ void BuildTitleHub(World& w, GameObject* canvas, TitleController* tc) {
     }
 
     // The notice that replaces everything above for a profile whose clock was set back.
-    GameObject* cheat = Group(w, canvas, "PanelForCheat");
+    GameObject* cheat = MakeGroup(w, canvas, "PanelForCheat");
     cheat->AddComponent<Image>()->color = Color{0.08f, 0.09f, 0.14f, 0.94f};
     MakeText(w, cheat, "Message",
              L("端末の時刻が巻き戻されたため、\nゲームをプレイできません。\nお問い合わせの際は下のI"

@@ -16,11 +16,6 @@ using namespace ui_style;
 
 namespace {
 
-struct Lang {
-    bool jp;
-    const char* operator()(const char* ja, const char* en) const { return jp ? ja : en; }
-};
-
 Image* Card(World& w, GameObject* parent, const std::string& name, Vec2 anchor, Vec2 pos,
             Vec2 size) {
     Image* box = MakePanel(w, parent, name, anchor, pos, size, kPanel, 24);
