@@ -6,7 +6,8 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 export ZIPFOOT_BUILD_DIR="${ZIPFOOT_ASAN_BUILD_DIR:-$root/build-asan}"
 export ZIPFOOT_CMAKE_ARGS="-DZIPFOOT_SANITIZE=ON -DZIPFOOT_BENCH=OFF ${ZIPFOOT_CMAKE_ARGS:-}"
-# Leaks count too; the system libraries' own one-time allocations are listed in the suppressions.
+# Leaks count too. The suppression file is only for a system library's own one-time allocations
+# (none is needed today); a finding in our code is fixed, never listed there.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/scripts/lsan.supp:print_suppressions=0}"
