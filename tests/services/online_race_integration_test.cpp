@@ -88,16 +88,22 @@ class OnlineRace : public ::testing::Test {
         if (!std::filesystem::exists(settings)) {
             const std::string base =
                 "http://127.0.0.1:" + std::to_string(testing_support::UnusedLoopbackPort()) + "/";
-            std::ofstream(settings) << json{{"gameServerBase", base},
-                                            {"configServerBase", base},
-                                            {"roomServer", "127.0.0.1:1"}}
-                                           .dump();
+            std::ofstream(settings) << json{
+                {"gameServerBase", base},
+                {"configServerBase", base},
+                {"roomServer",
+                 "127.0.0.1:1"}}.dump();
         }
-        return {"--data-dir", dir,
-                "--settings", settings,
-                "--seed",     std::to_string(100 + i),
-                "--tps",      std::to_string(8 + i),
-                "--online",   "--room-server",
+        return {"--data-dir",
+                dir,
+                "--settings",
+                settings,
+                "--seed",
+                std::to_string(100 + i),
+                "--tps",
+                std::to_string(8 + i),
+                "--online",
+                "--room-server",
                 "127.0.0.1:" + std::to_string(roomPort)};
     }
 
