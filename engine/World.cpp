@@ -4,6 +4,7 @@
 
 #include "engine/Audio.h"
 #include "engine/Device.h"
+#include "engine/FileStore.h"
 #include "engine/Http.h"
 #include "engine/NetView.h"
 #include "engine/Network.h"
@@ -26,6 +27,7 @@ World::World()
       device_(std::make_unique<DesktopDeviceInfo>()),
       notifications_(std::make_unique<NullNotifications>()),
       shareSheet_(std::make_unique<NullShareSheet>()),
+      files_(std::make_unique<MemoryFileStore>()),
       renderer_(std::make_unique<Renderer>(*this)) {
     dontDestroy_->loaded_ = true;
     SetNetwork(MakeOfflineRoomClient());
@@ -82,6 +84,10 @@ void World::SetRenderer(std::unique_ptr<RenderBackend> r) {
 }
 void World::SetShareSheet(std::unique_ptr<ShareSheet> s) {
     shareSheet_ = s ? std::move(s) : std::make_unique<NullShareSheet>();
+}
+
+void World::SetFiles(std::unique_ptr<FileStore> f) {
+    files_ = f ? std::move(f) : std::make_unique<MemoryFileStore>();
 }
 
 void World::SetNotifications(std::unique_ptr<LocalNotifications> n) {

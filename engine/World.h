@@ -39,6 +39,7 @@ class UiSystem;
 class Renderer;
 class RoomClient;
 class NetObjects;
+class FileStore;
 
 using SceneBuilder = std::function<void(World&, Scene&)>;
 
@@ -132,6 +133,9 @@ class World {
     void SetRenderer(std::unique_ptr<RenderBackend> r);
     void SetNotifications(std::unique_ptr<LocalNotifications> n);
     void SetShareSheet(std::unique_ptr<ShareSheet> s);
+    // The game's own small files (race replays); in memory until set.
+    void SetFiles(std::unique_ptr<FileStore> f);
+    FileStore& files() { return *files_; }
     // The room service client; polled every frame next to HTTP, it loads the room's scene through
     // LoadScene. NetObjects builds its networked objects in this World.
     void SetNetwork(std::unique_ptr<RoomClient> n);
@@ -226,6 +230,7 @@ class World {
     std::unique_ptr<RenderBackend> render_;
     std::unique_ptr<LocalNotifications> notifications_;
     std::unique_ptr<ShareSheet> shareSheet_;
+    std::unique_ptr<FileStore> files_;
     std::unique_ptr<Renderer> renderer_;
 };
 

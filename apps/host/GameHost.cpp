@@ -1,6 +1,7 @@
 #include "apps/host/GameHost.h"
 
 #include "engine/DateTime.h"
+#include "engine/FileStore.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -122,6 +123,8 @@ bool SetUpGameWorld(engine::World& world, const HostOptions& options, GameSettin
     HostLog(*log, "random seed: " + std::to_string(seed));
     engine::World* wp = &world;
     world.SetShareSheet(std::make_unique<engine::SdlShareSheet>());
+    // Race replays beside the profile stores, not inside them.
+    world.SetFiles(engine::MakeFolderFileStore(dir + "/replays"));
     world.SetNotifications(engine::MakeStoredNotifications(
         dir + "/notifications.json", [wp] { return wp->clock().UtcNowTicks(); },
         engine::MakeDesktopNotifier([log](const std::string& line) { HostLog(*log, line); })));
