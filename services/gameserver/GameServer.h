@@ -94,6 +94,12 @@ class GameServer {
     Rankings& Ranks() { return *rankings_; }
 
   private:
+    struct Decision;  // what the API makes of one request, before any write
+    void Decide(std::string_view endpoint, std::string_view body, std::string_view peer,
+                Decision* d);
+    // The reply text of a decided request (refusals counted); after the commit for a write.
+    std::string Finish(Decision& d);
+    void Commit(std::shared_ptr<Decision> d, ApiDone done);
     void HandleHttp(HttpRequest&& req, ReplyFn reply);
     void ServeConfigFile(const HttpRequest& req, const ReplyFn& reply);
     void Log(const std::string& line);
