@@ -136,7 +136,7 @@ void RoomServer::DropSilentMembers(double now) {
 void RoomServer::SeatBots(Room& r) {
     std::vector<std::int32_t> playerViews;
     for (auto& [view, o] : r.objects) playerViews.push_back(view);
-    const std::vector<PeerId> players = Others(r, 0);
+    const PeerList players = Others(r, 0);
     while (r.members.size() + r.bots.size() < r.maxPlayers) {
         PlayerEntry bot{r.nextActor++, "CPU " + std::to_string(r.bots.size() + 1), true};
         r.bots.push_back(bot);
