@@ -78,6 +78,7 @@ struct RoomServerStats {
 };
 
 class RoomBots;
+class RoomDirectory;
 
 class RoomServer {
   public:
@@ -97,6 +98,9 @@ class RoomServer {
     int roomCount() const { return static_cast<int>(rooms_.size()); }
     // The computer runners of rooms that have them.
     const RoomBots& bots() const { return *bots_; }
+    // Other room servers' open rooms (none by default): a random join that finds no open room
+    // here is redirected to one. Tick publishes this server's open rooms to it.
+    void SetDirectory(RoomDirectory* directory) { directory_ = directory; }
     const RoomServerSettings& settings() const { return settings_; }
 
   private:
@@ -147,6 +151,9 @@ class RoomServer {
     std::uint64_t logLines_ = 0;
     std::unique_ptr<BotOut> botOut_;
     std::unique_ptr<RoomBots> bots_;
+    RoomDirectory* directory_ = nullptr;
+    double lastPublish_ = -1;
+    void PublishOpenRooms();
 };
 
 }  // namespace roomserver
