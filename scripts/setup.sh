@@ -13,6 +13,8 @@ PACKAGES=(
   libenet-dev libcpp-httplib-dev libboost-dev uuid-dev libgtest-dev libgmock-dev libbenchmark-dev
   fonts-vlgothic xvfb xauth tzdata
   libnotify-dev
+  postgresql libpq-dev
+  redis-server libhiredis-dev
 )
 if [ "${1:-}" = "--bench" ]; then
   PACKAGES+=(wrk nginx-light)
