@@ -39,6 +39,7 @@ class UiSystem;
 class Renderer;
 class RoomClient;
 class NetObjects;
+class VideoBackend;
 
 using SceneBuilder = std::function<void(World&, Scene&)>;
 
@@ -132,6 +133,12 @@ class World {
     void SetRenderer(std::unique_ptr<RenderBackend> r);
     void SetNotifications(std::unique_ptr<LocalNotifications> n);
     void SetShareSheet(std::unique_ptr<ShareSheet> s);
+    // The consent service's own store of the TCF values (default: in memory only).
+    void SetConsentPrefs(std::unique_ptr<Prefs> p);
+    Prefs& consentPrefs() { return *consentPrefs_; }
+    // Video playback of local files (null: players that never prepare).
+    void SetVideo(std::unique_ptr<VideoBackend> v);
+    VideoBackend& video() { return *video_; }
     // The room service client; polled every frame next to HTTP, it loads the room's scene through
     // LoadScene. NetObjects builds its networked objects in this World.
     void SetNetwork(std::unique_ptr<RoomClient> n);
@@ -226,6 +233,8 @@ class World {
     std::unique_ptr<RenderBackend> render_;
     std::unique_ptr<LocalNotifications> notifications_;
     std::unique_ptr<ShareSheet> shareSheet_;
+    std::unique_ptr<VideoBackend> video_;
+    std::unique_ptr<Prefs> consentPrefs_;
     std::unique_ptr<Renderer> renderer_;
 };
 

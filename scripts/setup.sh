@@ -12,6 +12,7 @@ PACKAGES=(
   libenet-dev libcpp-httplib-dev libboost-dev uuid-dev libgtest-dev libgmock-dev libbenchmark-dev
   fonts-vlgothic xvfb xauth tzdata
   libnotify-dev
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
 )
 if [ "${1:-}" = "--bench" ]; then
   PACKAGES+=(wrk nginx-light)

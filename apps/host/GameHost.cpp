@@ -13,11 +13,14 @@
 #include "engine/Network.h"
 #include "engine/Notifications.h"
 #include "engine/Prefs.h"
+#include "engine/Video.h"
 #include "engine/World.h"
 #include "engine/audio/AudioFactory.h"
 #include "engine/http/CurlHttpClient.h"
 #include "engine/prefs/ProfileStores.h"
+#include "engine/prefs/SqlitePrefs.h"
 #include "engine/sdl/SdlShareSheet.h"
+#include "engine/video/FfmpegVideo.h"
 #include "game/GameScenes.h"
 
 std::optional<std::uint64_t> ParseSeed(const std::string& text) {
@@ -122,6 +125,9 @@ bool SetUpGameWorld(engine::World& world, const HostOptions& options, GameSettin
     HostLog(*log, "random seed: " + std::to_string(seed));
     engine::World* wp = &world;
     world.SetShareSheet(std::make_unique<engine::SdlShareSheet>());
+    world.SetVideo(engine::MakeFfmpegVideoBackend());
+    world.SetConsentPrefs(engine::OpenSqlitePrefs(
+        dir + "/consent.db", [log](const std::string& line) { log->Warn(line); }));
     world.SetNotifications(engine::MakeStoredNotifications(
         dir + "/notifications.json", [wp] { return wp->clock().UtcNowTicks(); },
         engine::MakeDesktopNotifier([log](const std::string& line) { HostLog(*log, line); })));
