@@ -4,11 +4,14 @@
 // much arrived, and the server's CPU and memory. Bounded in time; stops by itself.
 //
 //   roomserver_load [--rooms N] [--hz H] [--seconds S] [--frames F] [--server-cpu C]
-//                   [--driver-cpus 10,11,12,13] [--server PATH]
+//                   [--drivers N] [--driver-cpus 6,7,8] [--server PATH] [--settings FILE]
 //
 // The server is the real zipfoot-roomserver, started as a child pinned to one core; the bots are
-// ENet peers speaking the wire protocol, spread over a few driver threads pinned to other cores.
+// ENet peers speaking the wire protocol, spread over driver threads that may run on every other
+// core (or on --driver-cpus). A driver sleeps until its next value is due or a datagram comes, so
+// its CPU is printed too: a driver near a whole core would make the server look slower than it is.
 #include <enet/enet.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
@@ -42,8 +45,9 @@ struct Options {
     double seconds = 20;
     int frames = 10;  // entries of the frame table in each value
     int serverCpu = 14;
-    std::vector<int> driverCpus = {10, 11, 12, 13};
-    std::string server;
+    int drivers = 8;
+    std::vector<int> driverCpus;  // empty: every core but the server's
+    std::string server, settings;
 };
 
 std::int64_t NowNs() {
@@ -51,11 +55,17 @@ std::int64_t NowNs() {
         .count();
 }
 
-void PinTo(int cpu) {
+void PinTo(const std::vector<int>& cpus) {
     cpu_set_t set;
     CPU_ZERO(&set);
-    CPU_SET(cpu, &set);
+    for (int c : cpus) CPU_SET(c, &set);
     pthread_setaffinity_np(pthread_self(), sizeof set, &set);
+}
+
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
 std::vector<int> ParseCpus(const std::string& s) {
@@ -121,7 +131,15 @@ struct DriverResult {
     std::vector<std::uint32_t> histogramUs = std::vector<std::uint32_t>(200001, 0);
     std::uint64_t sent = 0, received = 0;
     std::size_t valueBytes = 0;
+    double cpuSeconds = 0;  // this driver's, over the measured span
 };
+
+// As the server does: big socket buffers and no packet throttle, so that the driver loses
+// nothing of its own accord.
+void Unthrottle(ENetPeer* p) {
+    enet_peer_throttle_configure(p, ENET_PEER_PACKET_THROTTLE_INTERVAL,
+                                 ENET_PEER_PACKET_THROTTLE_ACCELERATION, 0);
+}
 
 void Send(ENetPeer* p, const std::vector<std::uint8_t>& bytes, Channel ch) {
     ENetPacket* pk = enet_packet_create(
@@ -130,14 +148,17 @@ void Send(ENetPeer* p, const std::vector<std::uint8_t>& bytes, Channel ch) {
     if (enet_peer_send(p, static_cast<enet_uint8>(ch), pk) != 0) enet_packet_destroy(pk);
 }
 
-void Drive(int cpu, int firstBot, int bots, int port, const Options& opt, Shared& shared,
-           DriverResult& out) {
-    PinTo(cpu);
+void Drive(const std::vector<int>& cpus, int firstBot, int bots, int port, const Options& opt,
+           Shared& shared, DriverResult& out) {
+    PinTo(cpus);
     ENetHost* host = enet_host_create(nullptr, static_cast<std::size_t>(bots), kChannelCount, 0, 0);
     if (!host) {
         shared.failures += bots;
         return;
     }
+    enet_socket_set_option(host->socket, ENET_SOCKOPT_RCVBUF, 4 << 20);
+    enet_socket_set_option(host->socket, ENET_SOCKOPT_SNDBUF, 4 << 20);
+    double cpuFrom = -1;
     ENetAddress addr{};
     enet_address_set_host_ip(&addr, "127.0.0.1");
     addr.port = static_cast<enet_uint16>(port);
@@ -152,6 +173,10 @@ void Drive(int cpu, int firstBot, int bots, int port, const Options& opt, Shared
     while (true) {
         const auto phase = static_cast<Phase>(shared.phase.load());
         if (phase == Phase::Done) break;
+        const std::int64_t start = NowNs();
+        if (cpuFrom < 0 && start >= shared.measureFrom) cpuFrom = ThreadCpuSeconds();
+        if (cpuFrom >= 0 && out.cpuSeconds == 0 && start >= shared.measureTo)
+            out.cpuSeconds = ThreadCpuSeconds() - cpuFrom;
         for (int k = 0; k < 20 && connecting < bot.size(); ++k, ++connecting) {
             Bot& b = bot[connecting];
             b.peer = enet_host_connect(host, &addr, kChannelCount, 0);
@@ -180,10 +205,16 @@ void Drive(int cpu, int firstBot, int bots, int port, const Options& opt, Shared
                 }
             }
         }
+        std::int64_t nextDue = start + 200'000;  // outside streaming: a look every 0.2 ms
         if (phase == Phase::Stream) {
             const std::int64_t now = NowNs();
+            nextDue = now + period;
             for (auto& b : bot) {
-                if (now < b.nextSend || !b.joined) continue;
+                if (!b.joined) continue;
+                if (now < b.nextSend) {
+                    nextDue = std::min(nextDue, b.nextSend);
+                    continue;
+                }
                 b.nextSend += period;
                 NetFrameTable table;
                 for (int f = 0; f < opt.frames; ++f)
@@ -198,12 +229,14 @@ void Drive(int cpu, int firstBot, int bots, int port, const Options& opt, Shared
                             StreamMsg{b.actor * engine::kViewsPerActor + 1, 0, data}),
                      Channel::Stream);
                 if (now >= shared.measureFrom && now < shared.measureTo) ++out.sent;
+                nextDue = std::min(nextDue, b.nextSend);
             }
         }
         int r = enet_host_service(host, &ev, 0);
         while (r > 0) {
             Bot* b = static_cast<Bot*>(ev.peer->data);
             if (ev.type == ENET_EVENT_TYPE_CONNECT) {
+                Unthrottle(ev.peer);
                 Send(ev.peer, Encode(MsgType::Hello, Hello{"1.1", "LoadBot"}), Channel::Reliable);
             } else if (ev.type == ENET_EVENT_TYPE_DISCONNECT) {
                 ++shared.failures;
@@ -246,7 +279,13 @@ void Drive(int cpu, int firstBot, int bots, int port, const Options& opt, Shared
             r = enet_host_check_events(host, &ev);
         }
         enet_host_flush(host);
-        if (phase != Phase::Stream) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        // Until the next value is due or a datagram comes.
+        const std::int64_t waitNs = nextDue - NowNs();
+        if (waitNs > 0) {
+            pollfd fd{host->socket, POLLIN, 0};
+            const timespec t{0, static_cast<long>(std::min<std::int64_t>(waitNs, 5'000'000))};
+            ppoll(&fd, 1, &t, nullptr);
+        }
     }
     for (auto& b : bot)
         if (b.peer) enet_peer_disconnect_now(b.peer, 0);
@@ -291,8 +330,12 @@ int main(int argc, char** argv) {
             opt.serverCpu = std::atoi(v.c_str());
         else if (a == "--driver-cpus")
             opt.driverCpus = ParseCpus(v);
+        else if (a == "--drivers")
+            opt.drivers = std::clamp(std::atoi(v.c_str()), 1, 64);
         else if (a == "--server")
             opt.server = v;
+        else if (a == "--settings")
+            opt.settings = v;
     }
     enet_initialize();
     const int port = FreeUdpPort();
@@ -308,20 +351,31 @@ int main(int argc, char** argv) {
         // The server's own lines (removals, refusals) go to a log file for a look afterwards.
         const std::string log = "/tmp/roomserver_load." + std::to_string(getpid()) + ".log";
         if (FILE* f = std::freopen(log.c_str(), "w", stderr)) (void)f;
-        execl(opt.server.c_str(), opt.server.c_str(), "--listen", listen.c_str(), "--max-users",
-              users.c_str(), static_cast<char*>(nullptr));
+        std::vector<const char*> args = {opt.server.c_str(), "--listen", listen.c_str(),
+                                         "--max-users", users.c_str()};
+        if (!opt.settings.empty()) {
+            args.push_back("--settings");
+            args.push_back(opt.settings.c_str());
+        }
+        args.push_back(nullptr);
+        execv(opt.server.c_str(), const_cast<char* const*>(args.data()));
         _exit(127);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
     Shared shared;
     shared.measureFrom = INT64_MAX;
-    const int threads = static_cast<int>(opt.driverCpus.size());
+    if (opt.driverCpus.empty()) {
+        const long cpus = sysconf(_SC_NPROCESSORS_ONLN);
+        for (int c = 0; c < cpus; ++c)
+            if (c != opt.serverCpu) opt.driverCpus.push_back(c);
+    }
+    const int threads = opt.drivers;
     std::vector<DriverResult> results(static_cast<std::size_t>(threads));
     std::vector<std::thread> drivers;
     const int perThread = (bots / 4 + threads - 1) / threads * 4;  // whole rooms per thread
     for (int t = 0, first = 0; t < threads && first < bots; ++t, first += perThread) {
-        drivers.emplace_back(Drive, opt.driverCpus[static_cast<std::size_t>(t)], first,
+        drivers.emplace_back(Drive, std::cref(opt.driverCpus), first,
                              std::min(perThread, bots - first), port, std::cref(opt),
                              std::ref(shared), std::ref(results[static_cast<std::size_t>(t)]));
     }
@@ -352,7 +406,10 @@ int main(int argc, char** argv) {
     std::vector<std::uint32_t> h(200001, 0);
     std::uint64_t sent = 0, received = 0;
     std::size_t valueBytes = 0;
+    double driverCpu = 0, busiestDriver = 0;
     for (auto& r : results) {
+        driverCpu += r.cpuSeconds;
+        busiestDriver = std::max(busiestDriver, r.cpuSeconds);
         for (std::size_t i = 0; i < h.size(); ++i) h[i] += r.histogramUs[i];
         sent += r.sent;
         received += r.received;
@@ -374,5 +431,10 @@ int main(int argc, char** argv) {
         100.0 * (cpu1 - cpu0) / opt.seconds, static_cast<double>(rssKb) / 1024.0,
         static_cast<double>(hwmKb) / 1024.0,
         sent ? 1e6 * (cpu1 - cpu0) / static_cast<double>(sent) : 0.0);
+    // The fair figure when the server cannot keep up: its CPU per value that arrived.
+    std::printf("server CPU per relayed value received: %.2f us\n",
+                received ? 1e6 * (cpu1 - cpu0) / static_cast<double>(received) : 0.0);
+    std::printf("drivers: %d threads, %.1f %% of a core in all, the busiest %.1f %%\n", threads,
+                100.0 * driverCpu / opt.seconds, 100.0 * busiestDriver / opt.seconds);
     return ok ? 0 : 1;
 }

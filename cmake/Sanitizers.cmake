@@ -8,6 +8,16 @@ option(ZIPFOOT_FUZZ "Build the libFuzzer targets under fuzz/ (needs Clang)" OFF)
 
 set(ZIPFOOT_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all
                             -fno-omit-frame-pointer)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  # Clang's function-type check (part of "undefined") writes a signature before every free
+  # function that points back at the function. A coroutine's resume/destroy/cleanup copies keep
+  # the signature of the function they came from, and once that function sits in a section of
+  # its own (fuzzer coverage, templates, inline functions) the assembler cannot encode the
+  # distance: "Cannot represent a difference across sections" (a Clang 14 fault, see
+  # llvm/llvm-project#49689). The check only looks at calls through mistyped function
+  # pointers; everything else in "undefined" stays.
+  list(APPEND ZIPFOOT_SANITIZER_FLAGS -fno-sanitize=function)
+endif()
 
 if(ZIPFOOT_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")

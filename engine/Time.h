@@ -25,6 +25,9 @@ struct Time {
     float timeScale = 1;
     long frameCount = 0;
     bool inFixedStep = false;
+    // Game time this frame added to frameTime, exactly (a race replay keeps it to run the same
+    // frames again).
+    double frameStep = 0;
 
     // A new frame after realDeltaSeconds of real time.
     void BeginFrame(double realDeltaSeconds) {
@@ -35,9 +38,9 @@ struct Time {
         const double gameStep =
             std::min(realDeltaSeconds, static_cast<double>(kMaximumDeltaTime)) * timeScale;
         frameTime += gameStep;
-        frameDeltaTime_ = static_cast<float>(gameStep);
+        frameStep = gameStep;
         time = frameTime;
-        deltaTime = frameDeltaTime_;
+        deltaTime = static_cast<float>(frameStep);
     }
     // Whether another fixed step is due in this frame after `stepsThisFrame` of them.
     bool FixedStepDue(int stepsThisFrame) const {
@@ -57,11 +60,8 @@ struct Time {
         if (steps == kMaxFixedStepsPerFrame)
             fixedTime = std::max(fixedTime, frameTime - fixedDeltaTime);
         time = frameTime;
-        deltaTime = frameDeltaTime_;
+        deltaTime = static_cast<float>(frameStep);
     }
-
-  private:
-    float frameDeltaTime_ = 0;
 };
 
 }  // namespace engine

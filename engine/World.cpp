@@ -4,6 +4,7 @@
 
 #include "engine/Audio.h"
 #include "engine/Device.h"
+#include "engine/FileStore.h"
 #include "engine/Http.h"
 #include "engine/MemoryPrefs.h"
 #include "engine/NetView.h"
@@ -30,6 +31,7 @@ World::World()
       shareSheet_(std::make_unique<NullShareSheet>()),
       video_(MakeNullVideoBackend()),
       consentPrefs_(std::make_unique<MemoryPrefs>()),
+      files_(std::make_unique<MemoryFileStore>()),
       renderer_(std::make_unique<Renderer>(*this)) {
     dontDestroy_->loaded_ = true;
     SetNetwork(MakeOfflineRoomClient());
@@ -94,6 +96,10 @@ void World::SetConsentPrefs(std::unique_ptr<Prefs> p) {
 
 void World::SetVideo(std::unique_ptr<VideoBackend> v) {
     video_ = v ? std::move(v) : MakeNullVideoBackend();
+}
+
+void World::SetFiles(std::unique_ptr<FileStore> f) {
+    files_ = f ? std::move(f) : std::make_unique<MemoryFileStore>();
 }
 
 void World::SetNotifications(std::unique_ptr<LocalNotifications> n) {

@@ -40,6 +40,7 @@ class Renderer;
 class RoomClient;
 class NetObjects;
 class VideoBackend;
+class FileStore;
 
 using SceneBuilder = std::function<void(World&, Scene&)>;
 
@@ -139,6 +140,9 @@ class World {
     // Video playback of local files (null: players that never prepare).
     void SetVideo(std::unique_ptr<VideoBackend> v);
     VideoBackend& video() { return *video_; }
+    // The game's own small files (race replays); in memory until set.
+    void SetFiles(std::unique_ptr<FileStore> f);
+    FileStore& files() { return *files_; }
     // The room service client; polled every frame next to HTTP, it loads the room's scene through
     // LoadScene. NetObjects builds its networked objects in this World.
     void SetNetwork(std::unique_ptr<RoomClient> n);
@@ -235,6 +239,7 @@ class World {
     std::unique_ptr<ShareSheet> shareSheet_;
     std::unique_ptr<VideoBackend> video_;
     std::unique_ptr<Prefs> consentPrefs_;
+    std::unique_ptr<FileStore> files_;
     std::unique_ptr<Renderer> renderer_;
 };
 

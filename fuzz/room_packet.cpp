@@ -33,6 +33,8 @@ void CheckDecoder(std::span<const std::uint8_t> packet) {
         auto again = Encode(d->type, d->message);
         Check(std::vector<std::uint8_t>(packet.begin(), packet.end()) == again);
     }
+    // The relay's check and the decoder agree on every input.
+    Check(ValuesWellFormed(packet) == DecodeValues(packet).has_value());
     if (auto values = DecodeValues(packet)) {
         auto back = DecodeValues(EncodeValues(*values));
         Check(back.has_value() && *back == *values);

@@ -1,14 +1,17 @@
 // The game server's whole request path below the socket: endpoint lookup, form decoding, the
 // request check, each handler and its store. The first byte picks the endpoint; the rest is the
 // body, which is signed correctly unless the first byte's top bit is set, so the handlers are
-// reached and not only the check.
+// reached and not only the check. The server is started on a free loopback port only so that its
+// writer commits the writes; requests go straight to HandleApi.
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <future>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "services/gameserver/Form.h"
@@ -48,9 +51,11 @@ gameserver::GameServer& Server() {
         o.checkHead = kHead;
         o.checkTail = kTail;
         o.logRequests = false;
+        o.threads = 1;
         auto* s = new gameserver::GameServer(o, store);
         std::string loadError;
         s->LoadRankings(&loadError);
+        if (s->Start("127.0.0.1", 0) <= 0) std::abort();
         return s;
     }();
     return *server;
@@ -74,8 +79,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             body = signedBody + "ck=" + gameserver::RequestCheck(kHead, values, kTail);
         }
     }
-    int errcd = -1;
-    const std::string reply = Server().HandleApi(endpoint, body, &errcd);
+    // Every request is answered exactly once, a write after its commit.
+    std::promise<std::pair<int, std::string>> answer;
+    auto answered = answer.get_future();
+    Server().HandleApi(endpoint, body, "127.0.0.1", [&answer](int errcd, std::string reply) {
+        answer.set_value({errcd, std::move(reply)});
+    });
+    const auto [errcd, reply] = answered.get();
     if (reply.empty() || errcd < 0) std::abort();
     return 0;
 }

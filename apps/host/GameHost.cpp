@@ -1,6 +1,7 @@
 #include "apps/host/GameHost.h"
 
 #include "engine/DateTime.h"
+#include "engine/FileStore.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -128,6 +129,8 @@ bool SetUpGameWorld(engine::World& world, const HostOptions& options, GameSettin
     world.SetVideo(engine::MakeFfmpegVideoBackend());
     world.SetConsentPrefs(engine::OpenSqlitePrefs(
         dir + "/consent.db", [log](const std::string& line) { log->Warn(line); }));
+    // Race replays beside the profile stores, not inside them.
+    world.SetFiles(engine::MakeFolderFileStore(dir + "/replays"));
     world.SetNotifications(engine::MakeStoredNotifications(
         dir + "/notifications.json", [wp] { return wp->clock().UtcNowTicks(); },
         engine::MakeDesktopNotifier([log](const std::string& line) { HostLog(*log, line); })));

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 
 #include "apps/host/GameHost.h"
@@ -19,6 +21,9 @@
 #include "engine/sdl/SdlRenderBackend.h"
 #include "game/app/HeadlessPlayer.h"
 #include "game/online/HeadlessOnlinePlayer.h"
+#include "game/race/GameController.h"
+#include "game/race/RaceReplay.h"
+#include "game/race/ReplayRun.h"
 #include "game/training/HeadlessTraining.h"
 
 namespace {
@@ -63,6 +68,10 @@ void Usage() {
         "  --room-server H:P   the room server to meet at (default: the settings' roomServer)\n"
         "  --match-at MS       with --online: ask for a room no sooner than this wall-clock time\n"
         "                      (milliseconds since 1970), so that players started together meet\n"
+        "  --replay FILE       run a saved race replay through the race rules and print its "
+        "events\n"
+        "                      (exit 0 when it gives the time it recorded, 6 when not)\n"
+        "  --save-replay FILE  write the replay of the race this run raced into FILE\n"
         "  --shots DIR         also render off-screen and write pictures of the run into DIR\n"
         "  --clock-offset-minutes M  the device clock runs M minutes ahead of the system's\n"
         "  --version           the game's version\n"
@@ -90,6 +99,7 @@ int main(int argc, char** argv) {
     bool training = false;
     HeadlessTrainingOptions to;
     double clockOffsetMinutes = 0;
+    std::string replayIn, replayOut;
     for (int i = 1; i < argc; ++i) {
         std::string k = argv[i];
         auto value = [&]() -> const char* {
@@ -124,6 +134,10 @@ int main(int argc, char** argv) {
             po.tapsPerSecond = static_cast<float>(std::atof(value()));
         } else if (k == "--first-touch") {
             po.firstTouchDelay = static_cast<float>(std::atof(value()));
+        } else if (k == "--replay") {
+            replayIn = value();
+        } else if (k == "--save-replay") {
+            replayOut = value();
         } else if (k == "--shots") {
             shots = value();
         } else if (k == "--offline") {
@@ -162,6 +176,22 @@ int main(int argc, char** argv) {
     if (po.level < 0 || po.level > 6) {
         std::fprintf(stderr, "zipfoot-headless: --level must be 0 to 6\n");
         return 2;
+    }
+    if (!replayIn.empty()) {
+        std::ifstream in(replayIn, std::ios::binary);
+        std::stringstream bytes;
+        if (!in || !(bytes << in.rdbuf())) {
+            std::fprintf(stderr, "zipfoot-headless: cannot read the replay %s\n", replayIn.c_str());
+            return 1;
+        }
+        std::string why;
+        const int rc = RunReplay(bytes.str(), why, [](const std::string& line) {
+            std::printf("%s\n", line.c_str());
+            std::fflush(stdout);
+        });
+        if (rc != 0)
+            std::fprintf(stderr, "zipfoot-headless: %s: %s\n", replayIn.c_str(), why.c_str());
+        return rc;
     }
     host.audio = false;
     host.network = !offline;
@@ -258,6 +288,18 @@ int main(int argc, char** argv) {
         rc = trainer.Run(advance, error);
     } else {
         rc = player.Run(advance, error);
+        if (rc == 0 && !replayOut.empty()) {
+            const GameController* gc = world.FindObjectOfType<GameController>(true);
+            const std::string bytes =
+                gc && gc->recorder.complete() ? EncodeReplay(gc->recorder.replay()) : "";
+            std::ofstream out(replayOut, std::ios::binary | std::ios::trunc);
+            if (bytes.empty() ||
+                !out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) ||
+                !out.flush()) {
+                error = "the race's replay could not be written to " + replayOut;
+                rc = 1;
+            }
+        }
     }
     SaveStores(world);
     if (rc != 0) std::fprintf(stderr, "zipfoot-headless: %s\n", error.c_str());

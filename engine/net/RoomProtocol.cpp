@@ -1,5 +1,6 @@
 #include "engine/net/RoomProtocol.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -367,59 +368,99 @@ std::vector<std::uint8_t> EncodeValues(const NetArgs& values) {
     return out;
 }
 
-std::optional<NetArgs> DecodeValues(std::span<const std::uint8_t> data) {
+namespace {
+// One reader for both uses: Build fills `out`; without it the values are only checked, by the
+// same rules, and nothing is allocated for a well-formed table.
+template <bool Build>
+bool ReadValues(std::span<const std::uint8_t> data, NetArgs* out) {
     Reader r{data};
     const std::size_t n = r.U8();
-    if (n > kMaxValues) return std::nullopt;
-    NetArgs out;
-    out.reserve(n);
+    if (n > kMaxValues) return false;
+    if constexpr (Build) out->reserve(n);
     for (std::size_t i = 0; i < n && r.ok(); ++i) {
         switch (r.U8()) {
             case kTagBool: {
                 bool b = false;
                 r(b);
-                out.emplace_back(b);
+                if constexpr (Build) out->emplace_back(b);
                 break;
             }
             case kTagInt: {
                 std::int32_t x = 0;
                 r(x);
-                out.emplace_back(x);
+                if constexpr (Build) out->emplace_back(x);
                 break;
             }
             case kTagFloat: {
                 float f = 0;
                 r(f);
-                out.emplace_back(f);
+                if constexpr (Build) out->emplace_back(f);
                 break;
             }
             case kTagString: {
                 std::string s;
                 r.Str(s, kMaxStringValue);
-                out.emplace_back(std::move(s));
+                if constexpr (Build) out->emplace_back(std::move(s));
                 break;
             }
             case kTagTable: {
                 const std::size_t count = r.U16();
-                if (count > kMaxTableEntries || !r.Need(count * 8)) return std::nullopt;
-                NetFrameTable t;
-                for (std::size_t k = 0; k < count && r.ok(); ++k) {
-                    std::int32_t key = 0;
-                    float dist = 0;
-                    r(key);
-                    r(dist);
-                    t.emplace_hint(t.end(), key, dist);
+                if (count > kMaxTableEntries || !r.Need(count * 8)) return false;
+                if constexpr (Build) {
+                    NetFrameTable t;
+                    for (std::size_t k = 0; k < count && r.ok(); ++k) {
+                        std::int32_t key = 0;
+                        float dist = 0;
+                        r(key);
+                        r(dist);
+                        t.emplace_hint(t.end(), key, dist);
+                    }
+                    if (t.size() != count) return false;  // repeated keys
+                    out->emplace_back(std::move(t));
+                } else {
+                    // Keys in rising order, as every encoder writes them, cannot repeat; any
+                    // other order is sorted to look.
+                    const std::size_t at = r.pos;
+                    bool rising = true;
+                    std::int32_t last = 0;
+                    for (std::size_t k = 0; k < count && r.ok(); ++k) {
+                        std::int32_t key = 0;
+                        float dist = 0;
+                        r(key);
+                        r(dist);
+                        if (k > 0 && key <= last) rising = false;
+                        last = key;
+                    }
+                    if (!rising && r.ok()) {
+                        Reader again{data.subspan(at, count * 8)};
+                        std::vector<std::int32_t> keys(count);
+                        for (auto& key : keys) {
+                            again(key);
+                            again.U32();
+                        }
+                        std::sort(keys.begin(), keys.end());
+                        if (std::adjacent_find(keys.begin(), keys.end()) != keys.end())
+                            return false;  // repeated keys
+                    }
                 }
-                if (t.size() != count) return std::nullopt;  // repeated keys
-                out.emplace_back(std::move(t));
                 break;
             }
             default:
-                return std::nullopt;
+                return false;
         }
     }
-    if (!r.ok() || r.pos != data.size()) return std::nullopt;
+    return r.ok() && r.pos == data.size();
+}
+}  // namespace
+
+std::optional<NetArgs> DecodeValues(std::span<const std::uint8_t> data) {
+    NetArgs out;
+    if (!ReadValues<true>(data, &out)) return std::nullopt;
     return out;
+}
+
+bool ValuesWellFormed(std::span<const std::uint8_t> data) {
+    return ReadValues<false>(data, nullptr);
 }
 
 std::string Describe(std::span<const std::uint8_t> packet) {

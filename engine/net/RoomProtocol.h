@@ -213,6 +213,8 @@ std::optional<Decoded> Decode(std::span<const std::uint8_t> packet);
 // Values of calls and streams: a count, then per value a tag and its data. Floats must be finite.
 std::vector<std::uint8_t> EncodeValues(const NetArgs& values);
 std::optional<NetArgs> DecodeValues(std::span<const std::uint8_t> data);
+// The same checks as DecodeValues, without building the values: for the server's relay.
+bool ValuesWellFormed(std::span<const std::uint8_t> data);
 
 // A readable one-line form of a packet, for the log ("Call view=1001 …", or a hex dump).
 std::string Describe(std::span<const std::uint8_t> packet);

@@ -1,7 +1,9 @@
 #include "engine/ui/UiSystem.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
+#include <utility>
 
 #include "engine/Device.h"
 #include "engine/World.h"
@@ -374,23 +376,42 @@ std::vector<Selectable*> UiSystem::ReachableInOrder() const {
 Selectable* UiSystem::FocusToward(Vec2 dir) {
     Selectable* cur = selected_.get();
     if (!cur || !Reachable(cur)) return FocusNext();
-    auto centre = [](Selectable* s) {
-        RectF r = s->gameObject().GetComponent<RectTransform>()->ScreenRect();
-        return Vec2{r.x + r.w * 0.5f, r.y + r.h * 0.5f};
+    auto rectOf = [](Selectable* s) {
+        return s->gameObject().GetComponent<RectTransform>()->ScreenRect();
     };
-    const Vec2 from = centre(cur);
+    const RectF from = rectOf(cur);
+    const Vec2 fromCentre{from.x + from.w * 0.5f, from.y + from.h * 0.5f};
+    const Vec2 side{std::abs(dir.y), std::abs(dir.x)};  // the axis across the move
+    // How far a rect reaches along an axis, as an interval.
+    auto span = [](const RectF& r, Vec2 axis) {
+        const float lo = r.x * axis.x + r.y * axis.y;
+        return std::pair{lo, lo + r.w * std::abs(axis.x) + r.h * std::abs(axis.y)};
+    };
+    const auto [fromLo, fromHi] = span(from, side);
     Selectable* best = nullptr;
+    bool bestInLane = false;
     float bestScore = 0;
     for (Selectable* s : ReachableInOrder()) {
         if (s == cur || !s->navigable) continue;
-        const Vec2 d = centre(s) - from;
+        const RectF r = rectOf(s);
+        const Vec2 d = Vec2{r.x + r.w * 0.5f, r.y + r.h * 0.5f} - fromCentre;
         const float along = d.x * dir.x + d.y * dir.y;
         if (along <= 1) continue;
         const float across = std::abs(d.x * dir.y - d.y * dir.x);
-        // Straight ahead first; a sideways step counts double.
-        const float score = along + 2 * across;
-        if (!best || score < bestScore) {
+        // A widget that shares the current one's lane (its rows for left and right, its
+        // columns for up and down) comes first, the nearest edge to edge: from a wide line
+        // the button just above it wins over one far above that happens to be centred.
+        const auto [lo, hi] = span(r, side);
+        const bool inLane = std::min(hi, fromHi) - std::max(lo, fromLo) > 1;
+        const float gap =
+            std::max(0.0f, along - (r.w * std::abs(dir.x) + r.h * std::abs(dir.y) +
+                                    from.w * std::abs(dir.x) + from.h * std::abs(dir.y)) *
+                                       0.5f);
+        // Otherwise straight ahead first; a sideways step counts double.
+        const float score = inLane ? gap + 0.25f * across : along + 2 * across;
+        if (!best || (inLane && !bestInLane) || (inLane == bestInLane && score < bestScore)) {
             best = s;
+            bestInLane = inLane;
             bestScore = score;
         }
     }

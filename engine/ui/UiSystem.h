@@ -41,7 +41,8 @@ class UiSystem {
     void SetSelected(Selectable* s, bool fromKeyboard = false);
     // Moves focus to the next (or first) reachable selectable; returns it or nullptr.
     Selectable* FocusNext();
-    // Moves focus to the nearest reachable selectable in a direction (window pixels, y down).
+    // Moves focus to the nearest reachable selectable in a direction (window pixels, y down):
+    // one in the same row (left, right) or column (up, down) first, the nearest edge to edge.
     Selectable* FocusToward(Vec2 direction);
     // Presses the topmost reachable cancel button; false when there is none.
     bool PressCancel();

@@ -18,6 +18,7 @@
 #include "game/race/EnemyAIScript.h"
 #include "game/race/PanelRank.h"
 #include "game/race/PlayerInputScript.h"
+#include "game/race/ReplayFiles.h"
 
 using namespace engine;
 
@@ -146,6 +147,7 @@ void GameController::OnClickLevelSelect(int n) {
     MakeCharacters();
     StartRoutine(RaceStart());
     for (CharaController* c : charaList) c->SetGameLevel(n);
+    BeginRecording();
     flagLevelSelected = true;
     if (AdsManager::Instance) AdsManager::Instance->HideBanner();
 }
@@ -240,6 +242,9 @@ void GameController::MakeCharacters() {
             charaList.push_back(cc);
             playerInputScript = go->AddComponent<PlayerInputScript>();
             playerInputScript->isNetworkMode = false;
+            playerInputScript->onTap = [this](int side, bool key) {
+                recorder.Tap(world().time(), side, key);
+            };
             go->SetTag("Player");
             if (arrowTemplate) {
                 playerArrow = arrowTemplate(w);
@@ -262,6 +267,24 @@ void GameController::MakeCharacters() {
             go->AddComponent<EnemyAIScript>();
         }
     }
+}
+
+void GameController::BeginRecording() {
+    const DataManager& dm = *DataManager::Instance;
+    std::array<int, 4> p{};
+    for (int t = 0; t < 4; ++t)
+        p[static_cast<std::size_t>(t)] =
+            dm.GetCharaParameter(playerSelectNum, static_cast<ParameterType>(t));
+    recorder.Begin(world().time(), raceSeed, levelNum, playerSelectNum, p, playerNum);
+}
+
+void GameController::KeepReplay(bool newBestTime) {
+    if (!recorder.complete()) {
+        Log("race replay not kept: the race did not fit in a replay");
+        return;
+    }
+    if (!replay_files::KeepRace(world().files(), recorder.replay(), newBestTime))
+        world().log().Warn("race replay: a file in the replay folder could not be written");
 }
 
 bool GameController::CheckRaceIsEnd() const {
@@ -372,6 +395,7 @@ void GameController::Update() {
             OnClickPause();
     }
     if (!flagLevelSelected) return;
+    recorder.Frame(world().time());
     RotateCamera();
     CharaController* p = PlayerRunner();
     if (p && p->isStarted) {
@@ -390,6 +414,7 @@ void GameController::Update() {
     }
     CalculateMiniMapSlider();
     if (CheckRaceIsEnd() && !gameResultflag) {
+        if (p) recorder.Finish(p->raceTime, p->resultNum);
         gameResultflag = true;
         StartRoutine(ShowGameResult());
     }
@@ -450,6 +475,7 @@ Routine GameController::ShowGameResult() {
         rank = c->resultNum;
         isBest = dm.CheckBestTime(t);
         if (isBest) dm.SetBestTime(t);
+        KeepReplay(isBest);
         points = CalculatePoint(rank, t, isBest);
         if (textXPEarned) textXPEarned->text = FormatGrouped(points);
         isFirstClear = dm.GetTimeAttackDataClearNum(levelNum) == 1 && rank == 1;

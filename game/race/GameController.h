@@ -10,6 +10,7 @@
 #include "engine/Behaviour.h"
 #include "engine/Math.h"
 #include "engine/Random.h"
+#include "game/race/RaceRecorder.h"
 #include "game/race/StartSequence.h"
 
 namespace engine {
@@ -120,6 +121,8 @@ class GameController : public engine::Behaviour {
     // The race's own random source (lane, statistics, the computer's taps) and its seed.
     std::uint64_t raceSeed = 0;
     engine::Random raceRandom;
+    // The race as a replay, kept in the data folder once the result is known.
+    RaceRecorder recorder;
     float courseDistance = 0;
     float cameraMaxAngle = 164;
     bool flagLevelSelected = false;
@@ -192,6 +195,8 @@ class GameController : public engine::Behaviour {
     void CalculateMiniMapSlider();
     void PlayParticleConffeti();
     void PodiumChange();
+    void BeginRecording();
+    void KeepReplay(bool newBestTime);
     void LeaveTo(const char* scene, bool backSound);
     void PlaySE(int id);
     SoundManager* sm_ = nullptr;

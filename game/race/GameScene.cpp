@@ -309,9 +309,11 @@ void BuildTutorial(World& w, GameController* gc, GameObject* canvas, Lang L) {
     gc->panelTutorialHelpStart = &help->gameObject();
 }
 
-// The result picture's share: the button, the area cut out, the picture that grows into the
-// enlarged frame with its confirm and cancel buttons, and the desktop's share sheet.
-void BuildShare(World& w, GameController* gc, GameObject* result, Lang L) {
+// The result picture's share: the button and the area cut out sit on the result; the picture
+// that grows into the enlarged frame with its confirm and cancel buttons, and the desktop's
+// share sheet, sit on `overlay` (drawn over everything else) above a dim that keeps the result's
+// buttons out of reach until the player confirms, cancels or closes the sheet.
+void BuildShare(World& w, GameController* gc, GameObject* result, GameObject* overlay, Lang L) {
     GameObject* layer = MakeGroup(w, result, "ShareLayer");
     auto* share = layer->AddComponent<ResultShare>();
     gc->resultShare = share;
@@ -325,7 +327,11 @@ void BuildShare(World& w, GameController* gc, GameObject* result, Lang L) {
     button->onClick.Add([share] { share->OnClickShare(); });
     share->objShareButton = &button->gameObject();
 
-    Image* frame = MakePanel(w, layer, "ShareImageExpand", {0.5f, 0.5f}, {0, 40}, {860, 480},
+    Image* backdrop = Dim(w, overlay, "ShareBackdrop", 0.55f);
+    share->objShareBackdrop = &backdrop->gameObject();
+    backdrop->gameObject().SetActive(false);
+
+    Image* frame = MakePanel(w, overlay, "ShareImageExpand", {0.5f, 0.5f}, {0, 40}, {860, 480},
                              Color{0, 0, 0, 0.6f}, 0);
     share->rectShareImageExpand = frame->gameObject().GetComponent<RectTransform>();
     gc->rectShareImageExpand = &frame->gameObject();
@@ -337,12 +343,14 @@ void BuildShare(World& w, GameController* gc, GameObject* result, Lang L) {
     cancel->onClick.Add([share] { share->OnClickShareCancel(); });
     cancel->cancel = true;
 
-    GameObject* picture = w.CreateObject("RawImageShare", layer);
+    // The picture starts small over the share button, so it reads as growing out of it.
+    GameObject* picture = w.CreateObject("RawImageShare", overlay);
     picture->AddComponent<RectTransform>()->Place({1, 1}, {-200, -545}, {120, 68});
     share->rawImageShare = picture->AddComponent<RawImage>();
     gc->rawImageShare = picture;
 
-    Image* sheet = MakePanel(w, layer, "ShareSheet", {0.5f, 0.5f}, {0, 0}, {900, 300}, kPanel, 24);
+    Image* sheet =
+        MakePanel(w, overlay, "ShareSheet", {0.5f, 0.5f}, {0, 0}, {900, 300}, kPanel, 24);
     sheet->outlineColor = kPanelEdge;
     sheet->outlineWidth = 4;
     share->objShareSheet = &sheet->gameObject();
@@ -447,8 +455,6 @@ void BuildResult(World& w, GameController* gc, GameObject* result, Lang L) {
     gc->buttonReward = &rewardBtn->gameObject();
     gc->animGameEndButtons[3] = TweenIn(w, &rewardBtn->gameObject());
 
-    BuildShare(w, gc, result, L);
-
     gc->objTutorialArrow_PowerUp =
         &MakeText(w, result, "TutorialArrowPowerUp",
                   L("▼ タイトルでパワーアップ！", "▼ Power up at the title!"), 26, {0.5f, 0},
@@ -513,6 +519,8 @@ void RegisterGameScene(World& world) {
         GameObject* fx = MakeGroup(w, canvas, "Effects");
         auto* confetti = fx->AddComponent<Confetti>();
         gc->particleConfetti.push_back({[confetti] { confetti->Play(); }});
+        // Last on the canvas, so the share preview lies over the result and the confetti.
+        BuildShare(w, gc, result, MakeGroup(w, canvas, "ShareOverlay"), L);
         // The podium's camera flashes light the 3D scene: their veil has a canvas of its own
         // under the game's, so the result panels and their text stay as they are.
         GameObject* flashCanvas = MakeCanvas(w, "FlashCanvas", 0, false);

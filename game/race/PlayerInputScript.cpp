@@ -61,11 +61,13 @@ void PlayerInputScript::OnClickButtonR() {
 
 void PlayerInputScript::OnScreenTap(int side) {
     if (isFlying || Paused()) return;
+    if (onTap) onTap(side, false);
     Checkstart();
     TapSound(JudgeScreenTap(target(), side));
 }
 
 void PlayerInputScript::OnKeyTap(int side) {
+    if (onTap) onTap(side, true);
     Checkstart();
     TapSound(JudgeTap(target(), side));
 }

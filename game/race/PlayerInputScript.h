@@ -24,6 +24,9 @@ class PlayerInputScript : public engine::Behaviour, public TapInput {
     // Set by tests and the headless simulator to take the tap sounds instead of the sound
     // manager; when set, the manager is not looked up.
     std::function<void(int)> playSE;
+    // Every tap that reaches the tap rules (side 0 left, 1 right; key: the A or D key), for the
+    // race's replay.
+    std::function<void(int side, bool key)> onTap;
 
     CharaController* controller();
     TapTarget* netController();

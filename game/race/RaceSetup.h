@@ -7,6 +7,8 @@
 
 #include "engine/Time.h"
 
+struct RaceReplay;
+
 // How the scripted human taps.
 struct ScriptedTapper {
     float tapsPerSecond = 8.0f;     // 0: the human never taps
@@ -30,6 +32,9 @@ struct RaceSetup {
     // again with the same frames and fixed steps); none: a fresh clock. The rules-only
     // simulator only.
     std::optional<engine::Time> clock;
+    // A recorded race to run again instead of the scripted human: its seed, set-up, clock,
+    // frames and taps replace the fields above (the rules-only simulator only). Not owned.
+    const RaceReplay* replay = nullptr;
 };
 
 struct LaneResult {
@@ -49,4 +54,7 @@ struct RaceResult {
     bool rocketStart = false;
     bool falseStart = false;
     int maxCombo = 0;
+    // A replay that ran out of frames before every runner finished, or whose seed gave the
+    // human another lane than it recorded: its race is not the one recorded.
+    bool replayMismatch = false;
 };

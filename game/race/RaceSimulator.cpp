@@ -1,5 +1,7 @@
 #include "game/race/RaceSimulator.h"
 
+#include "game/race/RaceReplay.h"
+
 using namespace headless_race;
 
 namespace {
@@ -10,7 +12,32 @@ constexpr double kWaitSlack = 1e-6;
 RaceSimulator::RaceSimulator(const RaceSetup& setup) : setup_(setup) {}
 
 void RaceSimulator::Build() {
+    replay_ = setup_.replay;
+    replayRun_ = replayTap_ = 0;
+    replayInRun_ = replayFrame_ = 0;
+    replayOver_ = replayMismatch_ = false;
+    if (replay_) {
+        // The race as recorded: its set-up, and the clock of the frame its sequence began in.
+        const RaceReplay& r = *replay_;
+        setup_.seed = r.seed;
+        setup_.level = r.level;
+        setup_.playerLane = -1;
+        setup_.hasHuman = true;
+        for (std::size_t i = 0; i < 4; ++i) setup_.playerParameter[i] = r.parameter[i];
+        setup_.tapper = ScriptedTapper{};
+        setup_.tapper.tapsPerSecond = 0;
+        setup_.timeLimit = static_cast<float>(kMaxReplayGameSeconds) + 10.0f;
+        engine::Time t;
+        t.time = r.clockTime;
+        t.frameTime = r.clockFrameTime;
+        t.fixedTime = r.clockFixedTime;
+        t.frameStep = r.clockFrameStep;
+        t.deltaTime = static_cast<float>(r.clockFrameStep);
+        t.frameCount = static_cast<long>(r.clockFrameCount);
+        setup_.clock = t;
+    }
     clock_ = setup_.clock ? *setup_.clock : engine::Time{};
+    startClock_ = clock_.time;
     rnd_.Seed(setup_.seed);
     runners_ = {};
     tappers_ = {};
@@ -26,6 +53,7 @@ void RaceSimulator::Build() {
     built_ = true;
 
     playerLane_ = DrawPlayerLane(setup_, rnd_);
+    if (replay_ && playerLane_ != replay_->lane) replayMismatch_ = true;
     if (playerLane_ >= 0) human_.Reset(setup_.tapper, setup_.seed);
     // Lane by lane: the computer's rhythm, then its statistics.
     const EnemyParameterBand band = EnemyParameterBand::ForLevel(setup_.level);
@@ -51,7 +79,8 @@ void RaceSimulator::Build() {
 
 bool RaceSimulator::done() const {
     // Places are handed out 1 to 4, so the next one says how many have finished.
-    return built_ && (resultNum_ > 4 || clock_.time >= setup_.timeLimit);
+    return built_ &&
+           (resultNum_ > 4 || replayOver_ || clock_.time - startClock_ >= setup_.timeLimit);
 }
 
 bool RaceSimulator::StepFrame() {
@@ -62,7 +91,11 @@ bool RaceSimulator::StepFrame() {
 }
 
 void RaceSimulator::RunFrame() {
-    clock_.BeginFrame(setup_.frameSeconds);
+    if (replay_) {
+        if (!ReplayFrame()) return;
+    } else {
+        clock_.BeginFrame(setup_.frameSeconds);
+    }
     // The input's turn: the race scene begins the sequence when the level's button is tapped,
     // and the touches made since the last frame arrive now.
     if (!sequence_.begun()) sequence_.Begin(clock_);
@@ -82,6 +115,34 @@ void RaceSimulator::RunFrame() {
     EndOfFrame();
     HumanTaps();
     ++frames_;
+}
+
+bool RaceSimulator::ReplayFrame() {
+    const RaceReplay& r = *replay_;
+    // The first frame is the one the recorded clock stands in; every later one adds its time.
+    if (frames_ > 0) {
+        while (replayRun_ < r.frames.size() && replayInRun_ >= r.frames[replayRun_].count) {
+            ++replayRun_;
+            replayInRun_ = 0;
+        }
+        if (replayRun_ >= r.frames.size()) {
+            replayOver_ = true;
+            return false;
+        }
+        // Recorded at time scale 1 or 0 and below the frame cap, so this adds exactly the
+        // recorded game time.
+        clock_.BeginFrame(r.frames[replayRun_].step);
+        ++replayInRun_;
+        ++replayFrame_;
+    }
+    for (; replayTap_ < r.taps.size() && r.taps[replayTap_].frame == replayFrame_; ++replayTap_) {
+        const ReplayTap& t = r.taps[replayTap_];
+        if (t.key)
+            keysQueued_[t.side] = true;
+        else if (touches_ < touchQueue_.size())
+            touchQueue_[touches_++] = t.side;
+    }
+    return true;
 }
 
 RaceResult RaceSimulator::Run() {
@@ -119,7 +180,7 @@ void RaceSimulator::Checkstart() {
 
 void RaceSimulator::HumanTaps() {
     // Between frames the human decides; its touches and keys arrive with the next frame.
-    if (playerLane_ < 0) return;
+    if (playerLane_ < 0 || replay_) return;
     const bool tapping = human_.Update(
         clock_.time, runners_[Lane(playerLane_)], sequence_.plannedStart(), [&](int side) {
             if (setup_.tapper.useKeyboard)
@@ -137,6 +198,7 @@ void RaceSimulator::ScreenTaps() {
         if (input_.isFlying) continue;
         Checkstart();
         input_.JudgeScreenTap(&me, touchQueue_[i]);
+        if (replay_) maxCombo_ = std::max(maxCombo_, input_.combo);
     }
     touches_ = 0;
 }
@@ -150,6 +212,7 @@ void RaceSimulator::InputFrame() {
             if (!keysPressed_[static_cast<std::size_t>(side)]) continue;
             Checkstart();
             input_.JudgeTap(&me, side);
+            if (replay_) maxCombo_ = std::max(maxCombo_, input_.combo);
         }
     }
     input_.AddTapInterval(clock_.deltaTime);
@@ -185,6 +248,7 @@ RaceResult RaceSimulator::Result() const {
         r.lanes[i] = ReportLane(runners_[i], static_cast<int>(i) == playerLane_);
         r.finished = r.finished && runners_[i].isGoal;
     }
+    r.replayMismatch = replay_ && (replayMismatch_ || !r.finished);
     r.fixedSteps = stepsSinceStart_;
     r.frames = frames_;
     r.positionHash = hash_.value;

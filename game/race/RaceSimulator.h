@@ -57,6 +57,9 @@ class RaceSimulator {
     void Checkstart();
     void ResumeWaits();
     void EndOfFrame();
+    // The replay's next frame: its game time, its touches and its keys; false once it has no
+    // more frames.
+    bool ReplayFrame();
 
     RaceSetup setup_;
     engine::Time clock_;
@@ -76,6 +79,15 @@ class RaceSimulator {
     Lock lock_ = Lock::None;
     double lockUntil_ = 0;
     long lockFrame_ = 0;
+
+    const RaceReplay* replay_ = nullptr;
+    std::size_t replayRun_ = 0;      // the frame run the next frame comes from
+    std::uint32_t replayInRun_ = 0;  // frames of that run already played
+    std::size_t replayTap_ = 0;      // the next tap
+    std::uint32_t replayFrame_ = 0;  // frames played after the first
+    bool replayOver_ = false;
+    bool replayMismatch_ = false;
+    double startClock_ = 0;
 
     bool built_ = false;
     bool raceStarted_ = false;

@@ -21,6 +21,23 @@ void PlaySE(SEID id) {
 void Show(GameObject* o, bool on) {
     if (o) o->SetActive(on);
 }
+// Gives `rt` the anchors and pivot of `like` (a sibling) without moving it, so that tweening its
+// anchored position and size towards `like`'s lands it exactly on `like`.
+void TakeAnchorsOf(RectTransform& rt, const RectTransform& like) {
+    const RectF r = rt.LocalRect();
+    GameObject* parent = rt.gameObject().parent();
+    auto* prt = parent ? parent->GetComponent<RectTransform>() : nullptr;
+    const RectF p = prt ? prt->LocalRect() : RectF{};
+    rt.anchorMin = like.anchorMin;
+    rt.anchorMax = like.anchorMax;
+    rt.pivot = like.pivot;
+    const float ax0 = p.x + rt.anchorMin.x * p.w, ax1 = p.x + rt.anchorMax.x * p.w;
+    const float ay0 = p.y + rt.anchorMin.y * p.h, ay1 = p.y + rt.anchorMax.y * p.h;
+    rt.sizeDelta = {r.w - (ax1 - ax0), r.h - (ay1 - ay0)};
+    rt.anchoredPosition = {r.x + rt.pivot.x * r.w - Lerp(ax0, ax1, rt.pivot.x),
+                           r.y + rt.pivot.y * r.h - Lerp(ay0, ay1, rt.pivot.y)};
+}
+
 std::string Corner(const char* prefix, Vec2 p) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%s(%.1f, %.1f)", prefix, static_cast<double>(p.x),
@@ -93,11 +110,17 @@ Routine ResultShare::ScreenCaptureAndSetRawImageForShare(float delay) {
 void ResultShare::ExpandShareImage() {
     if (!rawImageShare || !rectRawImageShare || !rectShareImageExpand) return;
     Show(&rawImageShare->gameObject(), true);
+    Show(objShareBackdrop, true);
     Show(objShareButton, false);
     orgShareImagePos = rectRawImageShare->anchoredPosition;
     orgShareImageSize = rectRawImageShare->sizeDelta;
+    orgAnchorMin_ = rectRawImageShare->anchorMin;
+    orgAnchorMax_ = rectRawImageShare->anchorMax;
+    orgPivot_ = rectRawImageShare->pivot;
     expanded_ = true;
-    const Vec2 p0 = orgShareImagePos, s0 = orgShareImageSize;
+    // The picture grows from where it sits into the frame, whatever the two are anchored to.
+    TakeAnchorsOf(*rectRawImageShare, *rectShareImageExpand);
+    const Vec2 p0 = rectRawImageShare->anchoredPosition, s0 = rectRawImageShare->sizeDelta;
     const Vec2 p1 = rectShareImageExpand->anchoredPosition, s1 = rectShareImageExpand->sizeDelta;
     RectTransform* rt = rectRawImageShare;
     auto& tw = world().tweens();
@@ -160,6 +183,7 @@ void ResultShare::OnClickShareCancel() {
     ResetScreenShot();
     if (rawImageShare) Show(&rawImageShare->gameObject(), false);
     if (rectShareImageExpand) Show(&rectShareImageExpand->gameObject(), false);
+    Show(objShareBackdrop, false);
 }
 
 void ResultShare::OnClickOpenShareFolder() {
@@ -173,10 +197,14 @@ void ResultShare::OnClickOpenShareFolder() {
 void ResultShare::OnClickCloseShareSheet() {
     PlaySE(SEID::ButtonBack);
     Show(objShareSheet, false);
+    Show(objShareBackdrop, false);
 }
 
 void ResultShare::ResetScreenShot() {
     if (rectRawImageShare && expanded_) {
+        rectRawImageShare->anchorMin = orgAnchorMin_;
+        rectRawImageShare->anchorMax = orgAnchorMax_;
+        rectRawImageShare->pivot = orgPivot_;
         rectRawImageShare->anchoredPosition = orgShareImagePos;
         rectRawImageShare->sizeDelta = orgShareImageSize;
     }

@@ -26,7 +26,8 @@ class ResultShare : public engine::Behaviour {
     engine::RawImage* rawImageShare = nullptr;
     engine::RectTransform* rectShareImageExpand = nullptr;
     engine::GameObject* objShareButton = nullptr;
-    engine::GameObject* objShareSheet = nullptr;  // the desktop's sheet
+    engine::GameObject* objShareSheet = nullptr;     // the desktop's sheet
+    engine::GameObject* objShareBackdrop = nullptr;  // dims the result under preview and sheet
     engine::Text* textShareSheet = nullptr;
 
     // Run-time.
@@ -57,4 +58,5 @@ class ResultShare : public engine::Behaviour {
     void ResetScreenShot();
     int resetTween_ = 0;
     bool expanded_ = false;  // the picture left its place and must go back
+    engine::Vec2 orgAnchorMin_{}, orgAnchorMax_{}, orgPivot_{};
 };

@@ -24,8 +24,17 @@ Outcome Fail(int err) {
 struct Endpoints::Handlers {
     static std::optional<UserId> KnownUser(GameServer& s, const std::string& text) {
         auto id = ParseInt(text, 1, INT32_MAX);
-        if (!id || static_cast<UserId>(*id) > s.maxUserId_.load()) return std::nullopt;
-        return static_cast<UserId>(*id);
+        if (!id) return std::nullopt;
+        auto user = static_cast<UserId>(*id);
+        if (user > s.maxUserId_.load() && s.store_->SharedWithOtherServers()) {
+            // Another server may have just created this player.
+            UserId now = s.store_->MaxUserId();
+            UserId seen = s.maxUserId_.load();
+            while (seen < now && !s.maxUserId_.compare_exchange_weak(seen, now)) {
+            }
+        }
+        if (user > s.maxUserId_.load()) return std::nullopt;
+        return user;
     }
 
     static bool ParseUser(GameServer& s, const std::string& text, UserId* out, int* err) {
@@ -85,19 +94,20 @@ struct Endpoints::Handlers {
         return Write([r](GameStore& st) { return st.AddLogin(r); });
     }
 
-    static Outcome Entry(Board board, RankIndex& index, UserId user, std::int32_t score, json& out,
+    static Outcome Entry(GameServer& s, Board board, UserId user, std::int32_t score, json& out,
                          std::function<void()> afterRise = nullptr) {
-        auto held = index.ScoreOf(user);
+        std::optional<std::int32_t> held;
+        if (!s.rankings_->ScoreOf(board, user, &held)) return Fail(kStorageFailure);
         if (held && *held >= score) {
             out["score"] = *held;
             out["retcode"] = 0;  // the held score was at least as good
             return {};
         }
-        // Database first: if it refuses, the index (what players see) stays as it was.
+        // Database first: if it refuses, the rankings (what players see) stay as they were.
         Outcome o = Write(
             [board, user, score](GameStore& st) { return st.OfferScore(board, user, score); });
-        o.committed = [&index, user, score, afterRise](json& reply) {
-            reply["score"] = index.Offer(user, score);
+        o.committed = [&s, board, user, score, afterRise](json& reply) {
+            reply["score"] = s.rankings_->Offer(board, user, score);
             reply["retcode"] = 1;
             if (afterRise) afterRise();
         };
@@ -111,8 +121,7 @@ struct Endpoints::Handlers {
         auto ms = ParseInt(v[1], 1, kTimeBase);
         if (!ms) return Fail(kBadNumber);
         if (*ms < FastestPossibleTimeMs()) return Fail(kImplausible);
-        return Entry(Board::Time, s.timeIndex_, user, kTimeBase - static_cast<std::int32_t>(*ms),
-                     out);
+        return Entry(s, Board::Time, user, kTimeBase - static_cast<std::int32_t>(*ms), out);
     }
 
     static Outcome EntryWin(GameServer& s, const Values& v, json& out) {
@@ -122,54 +131,58 @@ struct Endpoints::Handlers {
         auto wins = ParseInt(v[1], 0, kMaxWins);
         if (!wins) return Fail(kBadNumber);
         auto offered = static_cast<std::int32_t>(*wins);
-        const std::int32_t held = s.winsIndex_.ScoreOf(user).value_or(0);
+        std::optional<std::int32_t> heldScore;
+        if (!s.rankings_->ScoreOf(Board::Wins, user, &heldScore)) return Fail(kStorageFailure);
+        const std::int32_t held = heldScore.value_or(0);
         const std::int64_t now = NowSeconds();
         if (offered > held && !s.winPace_.Allows(user, held, offered, now)) {
             return Fail(kImplausible);
         }
-        return Entry(Board::Wins, s.winsIndex_, user, offered, out,
+        return Entry(s, Board::Wins, user, offered, out,
                      [&s, user, now] { s.winPace_.Mark(user, now); });
     }
 
-    static Outcome Rank(GameServer& s, const RankIndex& index, const Values& v, json& out) {
+    static Outcome Rank(GameServer& s, Board board, const Values& v, json& out) {
         int err = kOk;
         UserId user;
         if (!ParseUser(s, v[0], &user, &err)) return Fail(err);
-        out["userrank"] = index.RankOf(user);
+        std::int64_t rank = 0;
+        if (!s.rankings_->RankOf(board, user, &rank)) return Fail(kStorageFailure);
+        out["userrank"] = rank;
         return {};
     }
     static Outcome RankTime(GameServer& s, const Values& v, json& out) {
-        return Rank(s, s.timeIndex_, v, out);
+        return Rank(s, Board::Time, v, out);
     }
     static Outcome RankWin(GameServer& s, const Values& v, json& out) {
-        return Rank(s, s.winsIndex_, v, out);
+        return Rank(s, Board::Wins, v, out);
     }
 
-    static Outcome List(GameServer& s, const RankIndex& index, const Values& v, json& out) {
+    static Outcome List(GameServer& s, Board board, const Values& v, json& out) {
         auto limit = ParseInt(v[1], 1, kMaxListRows);
         if (!ParseInt(v[0], 0, INT64_MAX) || !limit) return Fail(kBadNumber);
-        std::vector<RankIndex::Row> rows;
+        std::vector<RankRow> rows;
         std::int64_t rank = 0;
         if (v[0] == "0") {
             // A list without a player: the top rows, and no rank (the game ranks them itself).
-            rows = index.Slice(0, static_cast<int>(*limit));
+            if (!s.rankings_->Top(board, static_cast<int>(*limit), &rows)) {
+                return Fail(kStorageFailure);
+            }
         } else {
             int err = kOk;
             UserId user;
             if (!ParseUser(s, v[0], &user, &err)) return Fail(err);
-            rows = index.Around(user, static_cast<int>(*limit), &rank);
+            if (!s.rankings_->Around(board, user, static_cast<int>(*limit), &rows, &rank)) {
+                return Fail(kStorageFailure);
+            }
         }
         json ids = json::array();
         json scores = json::array();
         json names = json::array();
-        {
-            std::lock_guard lock(s.namesMutex_);
-            for (const auto& r : rows) {
-                ids.push_back(r.id);
-                scores.push_back(r.score);
-                auto it = s.names_.find(r.id);
-                names.push_back(it == s.names_.end() ? std::string() : it->second);
-            }
+        for (auto& r : rows) {
+            ids.push_back(r.id);
+            scores.push_back(r.score);
+            names.push_back(std::move(r.name));
         }
         out["userrank"] = rank;
         out["list_userid"] = std::move(ids);
@@ -178,10 +191,10 @@ struct Endpoints::Handlers {
         return {};
     }
     static Outcome ListTime(GameServer& s, const Values& v, json& out) {
-        return List(s, s.timeIndex_, v, out);
+        return List(s, Board::Time, v, out);
     }
     static Outcome ListWin(GameServer& s, const Values& v, json& out) {
-        return List(s, s.winsIndex_, v, out);
+        return List(s, Board::Wins, v, out);
     }
 
     static Outcome UpdateName(GameServer& s, const Values& v, json&) {
@@ -191,14 +204,7 @@ struct Endpoints::Handlers {
         std::string name = TruncateUtf8(v[1], kMaxNameChars);
         Outcome o = Write([user, name](GameStore& st) { return st.SetName(user, name); });
         o.committed = [&s, user, name](json& out) {
-            {
-                std::lock_guard lock(s.namesMutex_);
-                if (name.empty()) {
-                    s.names_.erase(user);
-                } else {
-                    s.names_[user] = name;
-                }
-            }
+            s.rankings_->NameChanged(user, name);
             out["lbname"] = name;
         };
         return o;

@@ -8,6 +8,7 @@
 
 #include "services/gameserver/Endpoints.h"
 #include "services/gameserver/Form.h"
+#include "services/gameserver/MemoryRankings.h"
 
 namespace gameserver {
 
@@ -18,7 +19,6 @@ namespace {
 
 constexpr std::string_view kApiPrefix = "/ap/zipfoot/api/";
 constexpr std::string_view kConfigPrefix = "/ap/adorder/";
-constexpr std::int32_t kInitialWinsRange = 1023;
 
 const char* ErrorName(int err) {
     switch (err) {
@@ -63,11 +63,11 @@ std::string Dump(const json& j) {
 
 }  // namespace
 
-GameServer::GameServer(ServerOptions options, std::shared_ptr<GameStore> store)
+GameServer::GameServer(ServerOptions options, std::shared_ptr<GameStore> store,
+                       std::shared_ptr<Rankings> rankings)
     : options_(std::move(options)),
       store_(std::move(store)),
-      timeIndex_(kTimeBase),
-      winsIndex_(kInitialWinsRange, kMaxWins),
+      rankings_(rankings ? std::move(rankings) : std::make_shared<MemoryRankings>()),
       replays_(options_.replayMemory, std::chrono::seconds(options_.replayWindowSec)),
       newUsers_(options_.newUsersPerSecond, options_.newUserBurst),
       winPace_(FastestPossibleTimeMs() / 1000.0, options_.winBurst),
@@ -78,25 +78,15 @@ GameServer::~GameServer() {
 }
 
 bool GameServer::LoadRankings(std::string* error) {
-    std::vector<std::pair<UserId, std::int32_t>> times;
-    std::vector<std::pair<UserId, std::int32_t>> wins;
-    std::unordered_map<UserId, std::string> names;
     bool ok = store_->ForEachPlayer([&](const PlayerRow& p) {
-        if (p.timeScore) times.emplace_back(p.id, *p.timeScore);
-        if (p.winScore) wins.emplace_back(p.id, *p.winScore);
-        if (!p.name.empty()) names.emplace(p.id, p.name);
+        rankings_->Take(p);
         winPace_.Load(p.id, p.winSince);
     });
     if (!ok) {
         if (error) *error = "cannot read the players from storage";
         return false;
     }
-    timeIndex_.Load(times);
-    winsIndex_.Load(wins);
-    {
-        std::lock_guard lock(namesMutex_);
-        names_ = std::move(names);
-    }
+    if (!rankings_->Loaded(error)) return false;
     maxUserId_ = store_->MaxUserId();
     return true;
 }
@@ -195,8 +185,8 @@ std::string GameServer::StatusJson() const {
                    {"failedGroups", writer_.FailedGroups()}};
     s["replayMemory"] = {{"bytes", replays_.BytesHeld()},
                          {"retiredEarly", replays_.EarlyRetirements()}};
-    s["rules"] = {{"fastestTimeMs", FastestPossibleTimeMs()}, {"winsRange", winsIndex_.MaxScore()}};
-    s["players"] = {{"timed", timeIndex_.Size()}, {"withWins", winsIndex_.Size()}};
+    s["rules"] = {{"fastestTimeMs", FastestPossibleTimeMs()}};
+    s["players"] = rankings_->Status();
     return Dump(s);
 }
 

@@ -19,7 +19,7 @@
 #include "services/gameserver/EntryWriter.h"
 #include "services/gameserver/HttpServer.h"
 #include "services/gameserver/PlausibleScores.h"
-#include "services/gameserver/RankIndex.h"
+#include "services/gameserver/Rankings.h"
 #include "services/gameserver/ReplayGuard.h"
 #include "services/gameserver/Store.h"
 
@@ -41,8 +41,6 @@ enum ErrorCode : int {
     kErrorCodes = 11,
 };
 
-inline constexpr std::int32_t kTimeBase = 30000;  // time score = 30000 - best time in ms
-inline constexpr std::int32_t kMaxWins = 1000000;
 inline constexpr std::size_t kMaxNameChars = 32;
 inline constexpr int kMaxListRows = 100;
 
@@ -68,12 +66,14 @@ struct ServerOptions {
 
 class GameServer {
   public:
-    GameServer(ServerOptions options, std::shared_ptr<GameStore> store);
+    // Without rankings the server keeps its own in memory (one server per store).
+    GameServer(ServerOptions options, std::shared_ptr<GameStore> store,
+               std::shared_ptr<Rankings> rankings = nullptr);
     ~GameServer();
     GameServer(const GameServer&) = delete;
     GameServer& operator=(const GameServer&) = delete;
 
-    // Reads every stored score into the rank indexes. Call once before Start.
+    // Reads every stored player into the rankings and the win pace. Call once before Start.
     bool LoadRankings(std::string* error);
     // Binds host:port (0 = any free port) and serves on background threads.
     // Returns the bound port, or -1 when the address cannot be bound.
@@ -91,8 +91,7 @@ class GameServer {
     // The counters as the status page shows them.
     std::string StatusJson() const;
 
-    const RankIndex& TimeIndex() const { return timeIndex_; }
-    const RankIndex& WinsIndex() const { return winsIndex_; }
+    Rankings& Ranks() { return *rankings_; }
 
   private:
     void HandleHttp(HttpRequest&& req, ReplyFn reply);
@@ -102,14 +101,11 @@ class GameServer {
 
     ServerOptions options_;
     std::shared_ptr<GameStore> store_;
-    RankIndex timeIndex_;
-    RankIndex winsIndex_;
+    std::shared_ptr<Rankings> rankings_;
     ReplayGuard replays_;
     AddressRate newUsers_;
     WinPace winPace_;
     EntryWriter writer_;
-    std::mutex namesMutex_;
-    std::unordered_map<UserId, std::string> names_;  // only players who set a name
     std::atomic<UserId> maxUserId_{0};
     std::unique_ptr<HttpServer> http_;
     std::mutex logMutex_;

@@ -1,6 +1,6 @@
 #pragma once
-// What the game server keeps. SQLite implements it on one machine; a shared database server can
-// implement the same interface when one machine is no longer enough.
+// What the game server keeps. SQLite implements it on one machine; PostgreSQL implements it for
+// several servers on several machines.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -66,6 +66,9 @@ class GameStore {
     virtual std::optional<UserId> CreateUser(const NewUser& user) = 0;
     // Highest id issued so far (0 when there are no users).
     virtual UserId MaxUserId() = 0;
+    // True when other servers create players in the same store, so an id above the highest
+    // this server has seen must be looked up before it is refused.
+    virtual bool SharedWithOtherServers() const { return false; }
     virtual bool AddLogin(const LoginRecord& record) = 0;
     // Stores score unless the stored one is already at least as good (a win count also
     // records when it rose).

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include "engine/Network.h"
 
@@ -15,6 +16,7 @@ double SteadyNow() {
 }
 
 namespace {
+constexpr int kSocketBuffer = 4 << 20;
 PeerId IdOf(const ENetPeer* p) {
     return static_cast<PeerId>(reinterpret_cast<std::uintptr_t>(p->data));
 }
@@ -51,12 +53,29 @@ bool EnetRoomHost::Open(std::string* error) {
         return false;
     }
     port_ = host_->address.port;
+    // Room for a few milliseconds of every stream at full load, so that a slow pass is absorbed
+    // rather than dropped by the kernel.
+    enet_socket_set_option(host_->socket, ENET_SOCKOPT_RCVBUF, kSocketBuffer);
+    enet_socket_set_option(host_->socket, ENET_SOCKOPT_SNDBUF, kSocketBuffer);
     return true;
 }
 
 void EnetRoomHost::ServiceOnce(int timeoutMs) {
+    // Every pass costs the same whatever it carries: a wake-up, two walks over every ENet peer
+    // and one over them to flush. So a pass starts no sooner than the service interval after the
+    // last one, and the datagrams that came meanwhile share it; relays for the same peer then
+    // leave in one datagram.
+    const double interval = settings_.serviceIntervalMs / 1000;
+    const double since = SteadyNow() - lastPass_;
+    if (since < interval)
+        std::this_thread::sleep_for(std::chrono::duration<double>(interval - since));
+    // A datagram or the time-out: either way the pass runs ENet's timers too.
+    enet_uint32 readable = ENET_SOCKET_WAIT_RECEIVE;
+    (void)enet_socket_wait(host_->socket, &readable,
+                           static_cast<enet_uint32>(std::max(0, timeoutMs)));
+    lastPass_ = SteadyNow();
     ENetEvent ev;
-    int r = enet_host_service(host_, &ev, static_cast<enet_uint32>(std::max(0, timeoutMs)));
+    int r = enet_host_service(host_, &ev, 0);
     while (r > 0) {
         const double now = SteadyNow();
         switch (ev.type) {
@@ -66,6 +85,11 @@ void EnetRoomHost::ServiceOnce(int timeoutMs) {
                 peers_[id] = ev.peer;
                 const auto ms = static_cast<enet_uint32>(settings_.peerTimeoutSec * 1000);
                 enet_peer_timeout(ev.peer, 0, ms, ms);
+                // ENet's packet throttle drops unreliable packets when a round trip takes longer
+                // than the last; under load that loses stream values for nothing, since they are
+                // small and already one per serialisation. Never slow down.
+                enet_peer_throttle_configure(ev.peer, ENET_PEER_PACKET_THROTTLE_INTERVAL,
+                                             ENET_PEER_PACKET_THROTTLE_ACCELERATION, 0);
                 server_.OnConnect(id, now);
                 break;
             }

@@ -43,6 +43,7 @@ class EnetRoomHost final : public PeerLink {
     int port_ = 0;
     std::atomic<bool> stop_{false};
     PeerId nextPeer_ = 1;
+    double lastPass_ = 0;
     std::unordered_map<PeerId, ENetPeer*> peers_;
 };
 

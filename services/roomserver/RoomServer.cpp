@@ -192,7 +192,7 @@ void RoomServer::Tick(double now) {
 
 // ---- messages
 
-void RoomServer::Handle(Session& s, const Decoded& d, double) {
+void RoomServer::Handle(Session& s, Decoded& d, double) {
     switch (d.type) {
         case MsgType::Hello:
             OnHello(s, std::get<Hello>(d.message));
@@ -237,10 +237,10 @@ void RoomServer::Handle(Session& s, const Decoded& d, double) {
             OnCreateObject(s, r, std::get<CreateObject>(d.message).object);
             return;
         case MsgType::Call:
-            OnCall(s, r, std::get<CallMsg>(d.message));
+            OnCall(s, r, std::move(std::get<CallMsg>(d.message)));
             return;
         case MsgType::Stream:
-            OnStream(s, r, std::get<StreamMsg>(d.message));
+            OnStream(s, r, std::move(std::get<StreamMsg>(d.message)));
             return;
         default:
             return;
@@ -422,10 +422,11 @@ void RoomServer::OnStream(Session& s, Room& r, StreamMsg m) {
         if (it == r.objects.end() || it->second.owner != s.actor)
             return Strike(s, stats_.refusedNotOwner, "stream for another's view");
     }
-    if (!DecodeValues(m.data)) return Strike(s, stats_.malformed, "bad stream values");
+    if (!ValuesWellFormed(m.data)) return Strike(s, stats_.malformed, "bad stream values");
     m.sender = s.actor;
     ++stats_.relayedStreams;
-    SendAll(Others(r, s.peer), MsgType::StreamRelay, m);
+    // As a Message already, so that encoding copies nothing first.
+    SendAll(Others(r, s.peer), MsgType::StreamRelay, Message(std::move(m)));
 }
 
 }  // namespace roomserver

@@ -33,6 +33,10 @@ struct RoomServerSettings {
     int maxObjectsPerPlayer = 8;
     double helloTimeoutSec = 5;      // a peer that says nothing valid in time is removed
     double peerTimeoutSec = 10;      // a peer that stops answering is removed (transport)
+    // The shortest time between two passes of the transport's loop. Datagrams that arrive
+    // meanwhile are served together, with one flush, so that each pass's fixed cost is shared.
+    // It bounds the delay it adds; 0 serves every datagram as it comes.
+    double serviceIntervalMs = 0.25;
     double messagesPerSecond = 300;  // per session, with a burst of twice as many
     double bytesPerSecond = 1 << 20;
     int strikeLimit = 50;        // refused packets before a session is removed
@@ -91,7 +95,7 @@ class RoomServer {
     void Strike(Session& s, std::uint64_t& counter, std::string_view why);
     void Kick(Session& s, std::uint32_t cause);
     bool WithinRate(Session& s, std::size_t bytes, double now);
-    void Handle(Session& s, const engine::roomproto::Decoded& d, double now);
+    void Handle(Session& s, engine::roomproto::Decoded& d, double now);
     void OnHello(Session& s, const engine::roomproto::Hello& m);
     void OnJoinRandom(Session& s);
     void OnCreateRoom(Session& s, const engine::roomproto::CreateRoom& m);

@@ -19,6 +19,8 @@ bool CheckRoomServerSettings(const RoomServerSettings& s, std::string* error) {
     if (s.maxObjectsPerPlayer < 1 || s.maxObjectsPerPlayer > 999)
         return bad("\"maxObjectsPerPlayer\" must be 1..999");
     if (s.helloTimeoutSec <= 0 || s.peerTimeoutSec <= 0) return bad("time-outs must be positive");
+    if (!(s.serviceIntervalMs >= 0 && s.serviceIntervalMs <= 20))
+        return bad("\"serviceIntervalMs\" must be 0..20");
     if (s.messagesPerSecond <= 0 || s.bytesPerSecond <= 0) return bad("rates must be positive");
     if (s.strikeLimit < 1) return bad("\"strikeLimit\" must be at least 1");
     return true;
@@ -44,6 +46,7 @@ std::optional<RoomServerSettings> LoadRoomServerSettings(const std::filesystem::
         s.maxObjectsPerPlayer = j.value("maxObjectsPerPlayer", s.maxObjectsPerPlayer);
         s.helloTimeoutSec = j.value("helloTimeoutSec", s.helloTimeoutSec);
         s.peerTimeoutSec = j.value("peerTimeoutSec", s.peerTimeoutSec);
+        s.serviceIntervalMs = j.value("serviceIntervalMs", s.serviceIntervalMs);
         s.messagesPerSecond = j.value("messagesPerSecond", s.messagesPerSecond);
         s.bytesPerSecond = j.value("bytesPerSecond", s.bytesPerSecond);
         s.strikeLimit = j.value("strikeLimit", s.strikeLimit);

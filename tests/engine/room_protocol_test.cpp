@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "engine/net/RoomProtocol.h"
@@ -113,6 +114,53 @@ TEST(RoomProtocol, ValuesRoundTripAndRefuseNonFiniteAndRepeatedKeys) {
     std::vector<std::uint8_t> tooMany{static_cast<std::uint8_t>(kMaxValues + 1)};
     EXPECT_FALSE(DecodeValues(tooMany));
     EXPECT_FALSE(DecodeValues(std::vector<std::uint8_t>{}));
+}
+
+// The relay only checks stream values; it must accept and refuse exactly what the decoder does.
+TEST(RoomProtocol, ValueCheckAgreesWithTheDecoder) {
+    auto table = [](std::vector<std::int32_t> keys, float dist = 0.5f) {
+        std::vector<std::uint8_t> out{1, 4};  // one value, a table
+        out.push_back(static_cast<std::uint8_t>(keys.size() >> 8));
+        out.push_back(static_cast<std::uint8_t>(keys.size()));
+        for (std::int32_t k : keys) {
+            const auto u = static_cast<std::uint32_t>(k);
+            std::uint32_t d = 0;
+            std::memcpy(&d, &dist, 4);
+            for (std::uint32_t v : {u, d})
+                for (int shift = 24; shift >= 0; shift -= 8)
+                    out.push_back(static_cast<std::uint8_t>(v >> shift));
+        }
+        return out;
+    };
+    auto cut = [](std::vector<std::uint8_t> v) {
+        v.pop_back();
+        return v;
+    };
+    const std::vector<std::vector<std::uint8_t>> cases = {
+        EncodeValues({true, std::int32_t{7}, 1.5f, std::string("abc")}),
+        EncodeValues({NetFrameTable{{-3, 0.1f}, {0, 0.2f}, {299, 0.3f}}}),
+        table({}),
+        table({1, 2, 3}),
+        table({3, 1, 2}),              // out of order, no repeat
+        table({5, 5}),                 // a repeat next to itself
+        table({1, 9, 4, 9}),           // a repeat far apart, out of order
+        table({1, 2}, std::nanf("")),  // a bad distance
+        table({2, 1}, INFINITY),       // a bad distance out of order
+        cut(table({1, 2, 3})),         // short
+        [&] {
+            auto v = table({1});
+            v.push_back(0);  // a byte left over
+            return v;
+        }(),
+        {1, 0, 2},  // a bool of 2
+        {1, 9},     // an unknown tag
+        {static_cast<std::uint8_t>(kMaxValues + 1)},
+        {},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(ValuesWellFormed(cases[i]), DecodeValues(cases[i]).has_value()) << "case " << i;
+    EXPECT_TRUE(ValuesWellFormed(cases[4]));
+    EXPECT_FALSE(ValuesWellFormed(cases[6]));
 }
 
 }  // namespace

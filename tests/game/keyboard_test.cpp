@@ -57,6 +57,63 @@ TEST_F(Keyboard, EnterOpensTheFocusedScreenEscapeComesBack) {
     EXPECT_TRUE(app.RunUntilScene("TitleScene", 3.0));
 }
 
+// The arrows on the settings screen go where its layout shows, in a landscape and a portrait
+// window alike, and Tab reads it column by column.
+TEST_F(Keyboard, SettingsArrowsFollowTheLayout) {
+    ASSERT_TRUE(app.Click("ButtonSettings"));
+    ASSERT_TRUE(app.RunUntilScene("SettingsScene", 3.0));
+    app.RunSeconds(0.6);
+    struct Move {
+        const char* from;
+        Key key;
+        const char* to;
+    };
+    const Move moves[] = {
+        {"ButtonTitle", Key::Down, "ButtonType0"},
+        {"ButtonType0", Key::Right, "ButtonType1"},
+        {"ButtonType2", Key::Left, "ButtonType1"},
+        {"ButtonType0", Key::Down, "SegmentEnglish"},
+        {"ButtonType2", Key::Down, "SegmentJapanese"},
+        {"SegmentEnglish", Key::Right, "SegmentJapanese"},
+        {"SegmentJapanese", Key::Down, "ButtonPlayerName"},
+        // From the wide name line, up is the language just above, not a layout far above.
+        {"ButtonPlayerName", Key::Up, "SegmentEnglish"},
+        {"ButtonPlayerName", Key::Down, "ButtonWriteReview"},
+        {"ButtonWriteReview", Key::Up, "ButtonPlayerName"},
+        {"ButtonBGM", Key::Down, "ButtonSE"},
+        {"ButtonSE", Key::Down, "ButtonAds"},
+        {"ButtonGoSupport", Key::Down, "ButtonTrainingAlert"},
+        {"ButtonTrainingAlert", Key::Up, "ButtonGoSupport"},
+        {"ButtonSE", Key::Left, "ButtonType2"},
+        {"ButtonType2", Key::Right, "ButtonSE"},
+    };
+    for (engine::Vec2 screen : {engine::Vec2{1280, 720}, engine::Vec2{480, 720}}) {
+        app.device->screen = screen;
+        app.RunFrames(2);
+        for (const Move& m : moves) {
+            Focus(m.from);
+            Press(m.key);
+            EXPECT_EQ(Focused(), m.to) << screen.x << "x" << screen.y << " from " << m.from;
+        }
+        // Tab: the back button, the left column top down, the switches, the bottom row.
+        Focus("ButtonTitle");
+        std::vector<std::string> tab;
+        for (int i = 0; i < 20 && (tab.empty() || tab.back() != "ButtonTitle"); ++i) {
+            Press(Key::Tab);
+            tab.push_back(Focused());
+        }
+        std::vector<std::string> reading = {
+            "ButtonType0",      "ButtonType1",      "ButtonType2",     "SegmentEnglish",
+            "SegmentJapanese",  "ButtonPlayerName", "ButtonBGM",       "ButtonSE",
+            "ButtonAds",        "ButtonRewardAds",  "ButtonGoSupport", "ButtonTrainingAlert",
+            "ButtonWriteReview"};
+        // The consent form's button shows only where consent is asked for.
+        if (app.Find("ButtonAdsConsent")) reading.push_back("ButtonAdsConsent");
+        reading.push_back("ButtonTitle");
+        EXPECT_EQ(tab, reading) << screen.x << "x" << screen.y;
+    }
+}
+
 TEST_F(Keyboard, EscapeAndPPauseAndResumeTheRace) {
     ASSERT_TRUE(app.Click("ButtonTimeAttack"));
     ASSERT_TRUE(app.RunUntilScene("GameScene", 3.0));

@@ -10,6 +10,7 @@
 #include "engine/sdl/SdlShareSheet.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/Ui.h"
+#include "engine/ui/UiSystem.h"
 #include "game/app/AppManager.h"
 #include "game/profile/DataManager.h"
 #include "game/race/GameController.h"
@@ -93,7 +94,13 @@ TEST_F(Share, ThePictureIsTheResultAreaAndTheJpegDecodesToIt) {
     // The enlarged frame takes the picture's shape; the picture grew into it.
     const Vec2 frame = share->rectShareImageExpand->sizeDelta;
     EXPECT_NEAR(frame.x / frame.y, area.w / area.h, 0.01f);
-    EXPECT_EQ(share->rawImageShare->gameObject().GetComponent<RectTransform>()->sizeDelta, frame);
+    // The picture covers the frame exactly, in place as well as in size.
+    const RectF shown = share->rectRawImageShare->ScreenRect();
+    const RectF target = share->rectShareImageExpand->ScreenRect();
+    EXPECT_NEAR(shown.x, target.x, 0.5f);
+    EXPECT_NEAR(shown.y, target.y, 0.5f);
+    EXPECT_NEAR(shown.w, target.w, 0.5f);
+    EXPECT_NEAR(shown.h, target.h, 0.5f);
     // The rank rows in the corner: the same colours in the picture as on the screen.
     const int ax = static_cast<int>(area.x), ay = static_cast<int>(area.y);
     const Color onScreen = Mean(screen, ax + 40, ay + 120, 200, 200);
@@ -107,6 +114,9 @@ TEST_F(Share, ThePictureIsTheResultAreaAndTheJpegDecodesToIt) {
     ASSERT_TRUE(LoadImageFile(path, jpeg));
     EXPECT_EQ(jpeg.width, static_cast<int>(area.w));
     EXPECT_EQ(jpeg.height, static_cast<int>(area.h));
+    // Full window pixels, the shape of the enlarged preview (which may be fewer pixels on screen).
+    EXPECT_NEAR(static_cast<float>(jpeg.width) / static_cast<float>(jpeg.height), frame.x / frame.y,
+                0.01f);
     EXPECT_TRUE(Near(Mean(jpeg, 40, 120, 200, 200), onScreen));
 
     // The desktop sheet shows the picture's path; a second later the share is over.
@@ -121,6 +131,8 @@ TEST_F(Share, ThePictureIsTheResultAreaAndTheJpegDecodesToIt) {
 }
 
 TEST_F(Share, CancelPutsThePictureAwayAndTheButtonBack) {
+    const RectF small =
+        share->rawImageShare->gameObject().GetComponent<RectTransform>()->ScreenRect();
     ASSERT_TRUE(app.Click("ButtonShare"));
     app.RunSeconds(0.6);
     ASSERT_TRUE(share->isShareClicked);
@@ -131,6 +143,13 @@ TEST_F(Share, CancelPutsThePictureAwayAndTheButtonBack) {
     EXPECT_FALSE(share->rawImageShare->gameObject().activeSelf());
     EXPECT_TRUE(share->objShareButton->activeSelf());
     EXPECT_EQ(app.world.GetActiveScene()->name(), "GameScene");
+    // The picture is back in its small place, ready to grow again.
+    const RectF back = share->rectRawImageShare->ScreenRect();
+    EXPECT_NEAR(back.x, small.x, 0.5f);
+    EXPECT_NEAR(back.y, small.y, 0.5f);
+    EXPECT_NEAR(back.w, small.w, 0.5f);
+    EXPECT_NEAR(back.h, small.h, 0.5f);
+    EXPECT_TRUE(app.world.ui().CanTap(app.Find("ButtonRetry")));
 }
 
 TEST_F(Share, TheTextIsTheTimeWithThreeDecimalsInTheLanguage) {

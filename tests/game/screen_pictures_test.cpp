@@ -5,6 +5,7 @@
 // panel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -77,6 +78,47 @@ std::string PanelOver(World& w, Vec2 p, Vec2 screen) {
         if (r.Contains(p)) return go.name();
     }
     return "";
+}
+
+// Names of the visible graphics outside `top` that are drawn after it starts and overlap the
+// rect of one of its visible graphics: what would lie over the share preview.
+std::string DrawnOver(World& w, const GameObject& top) {
+    std::vector<Canvas*> canvases = w.FindObjectsOfType<Canvas>();
+    std::stable_sort(canvases.begin(), canvases.end(),
+                     [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    std::vector<Graphic*> order;  // drawing order: canvases bottom up, then hierarchy order
+    for (Canvas* c : canvases) {
+        std::vector<Graphic*> in;
+        c->gameObject().GetComponentsInChildren<Graphic>(in);
+        for (Graphic* g : in)
+            if (std::find(order.begin(), order.end(), g) == order.end()) order.push_back(g);
+    }
+    auto inTop = [&](const GameObject& go) {
+        for (const GameObject* p = &go; p; p = p->parent())
+            if (p == &top) return true;
+        return false;
+    };
+    auto shown = [](const Graphic& g) {
+        const GameObject& go = g.gameObject();
+        return g.isActiveAndEnabled() && Visible(go) &&
+               g.color.a * UiSystem::GroupAlpha(go) > 0.05f && go.GetComponent<RectTransform>();
+    };
+    std::vector<RectF> covered;
+    std::ostringstream out;
+    for (Graphic* g : order) {
+        if (!shown(*g)) continue;
+        const RectF r = g->gameObject().GetComponent<RectTransform>()->ScreenRect();
+        if (inTop(g->gameObject())) {
+            covered.push_back(r);
+            continue;
+        }
+        for (const RectF& c : covered)
+            if (r.x < c.x + c.w && c.x < r.x + r.w && r.y < c.y + c.h && c.y < r.y + r.h) {
+                out << g->gameObject().name() << " ";
+                break;
+            }
+    }
+    return out.str();
 }
 
 class ScreenPictures : public ::testing::TestWithParam<Window> {
@@ -163,6 +205,28 @@ TEST_P(ScreenPictures, TitleSettingsRaceAndResultFitTheWindow) {
             EXPECT_EQ(PanelOver(app->world, {p.x, p.y}, screen), "")
                 << (me ? "the player" : "a runner") << " hidden at " << p.x << "," << p.y;
         }
+
+    // The share preview lies over everything on the result, and only its buttons take taps.
+    std::string error;
+    app->world.SetRenderer(  // the share cuts its picture out of what is drawn
+        MakeOffscreenRenderer(static_cast<int>(screen.x), static_cast<int>(screen.y), error));
+    ASSERT_TRUE(app->Click("ButtonShare"));
+    app->RunSeconds(0.25);
+    app->world.SetRenderer(std::make_unique<NullRenderBackend>(screen));
+    app->RunSeconds(0.75);
+    GameObject* preview = app->Find("ShareImageExpand");
+    ASSERT_TRUE(preview && preview->activeInHierarchy());
+    // The tutorial's arrows are on during the first races; they stay under the preview too.
+    gc->objTutorialArrow_Next->SetActive(true);
+    gc->objTutorialArrow_PowerUp->SetActive(true);
+    Picture("share");
+    GameObject* overlay = app->Find("ShareOverlay");
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(DrawnOver(app->world, *overlay), "");
+    EXPECT_TRUE(app->world.ui().CanTap(app->Find("ButtonShareOK")));
+    EXPECT_TRUE(app->world.ui().CanTap(app->Find("ButtonShareCancel")));
+    EXPECT_FALSE(app->world.ui().CanTap(app->Find("ButtonRetry")));
+    EXPECT_FALSE(app->world.ui().CanTap(app->Find("ButtonTitle")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, ScreenPictures,

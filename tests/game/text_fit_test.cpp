@@ -158,8 +158,27 @@ TEST_P(TextFit, EveryScreensTextsFitTheirBoxes) {
     std::string misfits;
     int screens = 0;
     for (const std::string& name : app.world.SceneNames()) {
-        // The room screen is entered from the lobby with a room joined; alone it cannot start.
-        if (name == "Base" || name == "RoomScene") continue;
+        if (name == "Base") continue;
+        if (name == "RoomScene") {
+            // Without a joined room the room screen goes back to the lobby at once: its texts
+            // are laid out as soon as it is built, hidden race and result panels included.
+            bool built = false;
+            const int hook = app.world.sceneLoaded().Add([&](Scene& s, LoadSceneMode) {
+                if (s.name() != name) return;
+                built = true;
+                misfits += Misfits(s, *measure, name);
+            });
+            AppManager::Instance->LoadScene(name);
+            const bool seen = app.RunUntil([&] { return built; }, 4.0);
+            app.world.sceneLoaded().Remove(hook);
+            if (!seen) {
+                misfits += name + ": did not load\n";
+                continue;
+            }
+            ++screens;
+            app.RunSeconds(2.0);
+            continue;
+        }
         if (name.rfind("Dialog", 0) == 0) {
             // A dialog scene opens on top of the screen that is there.
             app.world.LoadScene(name, LoadSceneMode::Additive);
@@ -192,6 +211,8 @@ TEST_P(TextFit, EveryScreensTextsFitTheirBoxes) {
         }
     }
     EXPECT_GE(screens, 3);
+    for (const char* online : {"LobbyScene", "RoomScene"})
+        EXPECT_TRUE(app.world.HasScene(online)) << online << " is laid out too";
     EXPECT_EQ(misfits, "");
 }
 

@@ -301,7 +301,9 @@ TEST_F(GameServerApiTest, RefusedRequestsChangeNothing) {
                   h_.Query("SELECT COUNT(*) FROM drink_records") +
                   h_.Query("SELECT COUNT(*) FROM logins"),
               0);
-    EXPECT_EQ(h_.Server().TimeIndex().ScoreOf(1), 18000);
+    std::optional<std::int32_t> held;
+    ASSERT_TRUE(h_.Server().Ranks().ScoreOf(Board::Time, 1, &held));
+    EXPECT_EQ(held, 18000);
     EXPECT_EQ(List("getranklist_time.php", "0", "10")["list_username"][0], "kept");
 }
 

@@ -98,7 +98,7 @@ TEST_F(GameServerGuardTest, BodiesCutAnewAreRefusedWhicheverArrivesFirst) {
     EXPECT_EQ(Query("SELECT COUNT(*) FROM users WHERE time_score IS NOT NULL"), 1);
     EXPECT_EQ(Query("SELECT name = '3abc' FROM users WHERE id = 1"), 1);
     EXPECT_EQ(Query("SELECT name = '' FROM users WHERE id = 13"), 1);
-    EXPECT_EQ(h_.Server().TimeIndex().Size(), 1);
+    EXPECT_EQ(h_.Server().Ranks().Status()["timed"], 1);
 }
 
 TEST_F(GameServerGuardTest, RandMustBeAFreshRandomGuid) {
