@@ -316,7 +316,11 @@ TEST_P(RewardedVideo, PaysOnlyWhenWatchedToTheEndAndOnlyOnce) {
 INSTANTIATE_TEST_SUITE_P(Networks, RewardedVideo,
                          ::testing::Values(RewardCase{6, true}, RewardCase{6, false},
                                            RewardCase{7, true}, RewardCase{7, false},
-                                           RewardCase{9, true}, RewardCase{9, false}));
+                                           RewardCase{9, true}, RewardCase{9, false}),
+                         [](const ::testing::TestParamInfo<RewardCase>& i) {
+                             return "network" + std::to_string(i.param.network) +
+                                    (i.param.watchToTheEnd ? "Watched" : "ClosedEarly");
+                         });
 
 TEST(AdsOrchestration, NoRewardedAdvertLoadedMeansNotReady) {
     adservice::AdServiceSettings s = AdServiceThread::Defaults();
