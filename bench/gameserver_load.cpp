@@ -12,6 +12,7 @@
 //
 //   gameserver_load [--players N] [--seconds S] [--repeats N] [--idle N]
 //                   [--server-cpus 2,3] [--client-cpus 4,5,6,7] [--nginx PATH|none]
+//                   [--phases 1,2,3,4]   (1 getrank 32, 2 getrank 256, 3 beside idle, 4 entryrank)
 #include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -60,9 +61,11 @@ struct Options {
     std::vector<int> serverCpus = {2, 3};
     std::vector<int> clientCpus = {4, 5, 6, 7};
     std::string nginx = "/usr/sbin/nginx";
+    std::vector<int> phases = {1, 2, 3, 4};  // which measurements to run, in this order
 };
 
-std::vector<int> ParseCpus(const std::string& text) {
+// "2,3,4" as numbers; pieces that are not numbers from 0 to 1023 are skipped.
+std::vector<int> ParseNumbers(const std::string& text) {
     std::vector<int> cpus;
     std::size_t start = 0;
     while (start < text.size()) {
@@ -481,9 +484,11 @@ int main(int argc, char** argv) {
         } else if (a == "--idle") {
             o.idle = std::clamp(std::atoi(v.c_str()), 0, 15000);
         } else if (a == "--server-cpus") {
-            o.serverCpus = ParseCpus(v);
+            o.serverCpus = ParseNumbers(v);
         } else if (a == "--client-cpus") {
-            o.clientCpus = ParseCpus(v);
+            o.clientCpus = ParseNumbers(v);
+        } else if (a == "--phases") {
+            o.phases = ParseNumbers(v);
         } else if (a == "--nginx") {
             o.nginx = v;
         } else {
@@ -605,9 +610,13 @@ int main(int argc, char** argv) {
         {"getrank 32 busy + " + std::to_string(o.idle) + " idle", 32, o.idle, &rank, true},
         {"entryrank 64 connections", 64, 0, &entry, false},
     };
+    std::vector<Phase> chosen;
+    for (int n : o.phases) {
+        if (n >= 1 && n <= static_cast<int>(phases.size())) chosen.push_back(phases[n - 1]);
+    }
     std::map<std::string, Series> ours;
     std::map<std::string, Series> theirs;
-    for (const auto& p : phases) {
+    for (const auto& p : chosen) {
         for (int r = 0; r < o.repeats; ++r) {
             auto m = Run(port, o, p.busy, p.idle, *p.make, true);
             PrintRun("ours", p.name, r, m);
@@ -620,7 +629,7 @@ int main(int argc, char** argv) {
         }
     }
     std::printf("\nmedians (%d runs each)\n", o.repeats);
-    for (const auto& p : phases) {
+    for (const auto& p : chosen) {
         const auto& s = ours[p.name];
         std::printf("%-30s ours %9.0f req/s  p50 %6.3f ms  p99 %6.3f ms", p.name.c_str(), s.Rps(),
                     s.P50(), s.P99());

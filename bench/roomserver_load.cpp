@@ -4,12 +4,16 @@
 // much arrived, and the server's CPU and memory. Bounded in time; stops by itself.
 //
 //   roomserver_load [--rooms N] [--hz H] [--seconds S] [--frames F] [--server-cpu C]
-//                   [--drivers N] [--driver-cpus 6,7,8] [--server PATH] [--settings FILE]
+//                   [--drivers N] [--driver-cpus 6,7,8] [--driver-sleep]
+//                   [--server PATH] [--settings FILE]
 //
 // The server is the real zipfoot-roomserver, started as a child pinned to one core; the bots are
 // ENet peers speaking the wire protocol, spread over driver threads that may run on every other
-// core (or on --driver-cpus). A driver sleeps until its next value is due or a datagram comes, so
-// its CPU is printed too: a driver near a whole core would make the server look slower than it is.
+// core (or on --driver-cpus). A driver polls its socket without sleeping while the streams run:
+// on loopback the server would otherwise pay for waking it on every datagram, which a real
+// client on the network never costs it (--driver-sleep to sleep between values anyway). The
+// share of time the busiest driver spent at work is printed: near 100 % it, not the server, is
+// what holds the figures back.
 #include <enet/enet.h>
 #include <poll.h>
 #include <pthread.h>
@@ -47,6 +51,7 @@ struct Options {
     int serverCpu = 14;
     int drivers = 8;
     std::vector<int> driverCpus;  // empty: every core but the server's
+    bool driverSleeps = false;
     std::string server, settings;
 };
 
@@ -117,6 +122,7 @@ struct Bot {
     ENetPeer* peer = nullptr;
     bool welcomed = false, joined = false, creator = false;
     std::int32_t actor = 0;
+    int others = 0;  // players in its room besides itself: each value it sends should reach them
     std::int64_t nextSend = 0;
     std::int32_t frame = 0;
 };
@@ -129,9 +135,10 @@ struct Shared {
 
 struct DriverResult {
     std::vector<std::uint32_t> histogramUs = std::vector<std::uint32_t>(200001, 0);
-    std::uint64_t sent = 0, received = 0;
+    std::uint64_t sent = 0, expected = 0, received = 0;
     std::size_t valueBytes = 0;
-    double cpuSeconds = 0;  // this driver's, over the measured span
+    double cpuSeconds = 0;   // this driver's, over the measured span
+    double busySeconds = 0;  // in turns of its loop that sent or received something
 };
 
 // As the server does: big socket buffers and no packet throttle, so that the driver loses
@@ -206,6 +213,7 @@ void Drive(const std::vector<int>& cpus, int firstBot, int bots, int port, const
             }
         }
         std::int64_t nextDue = start + 200'000;  // outside streaming: a look every 0.2 ms
+        bool worked = false;
         if (phase == Phase::Stream) {
             const std::int64_t now = NowNs();
             nextDue = now + period;
@@ -228,11 +236,16 @@ void Drive(const std::vector<int>& cpus, int firstBot, int bots, int port, const
                      Encode(MsgType::Stream,
                             StreamMsg{b.actor * engine::kViewsPerActor + 1, 0, data}),
                      Channel::Stream);
-                if (now >= shared.measureFrom && now < shared.measureTo) ++out.sent;
+                if (now >= shared.measureFrom && now < shared.measureTo) {
+                    ++out.sent;
+                    out.expected += static_cast<std::uint64_t>(b.others);
+                }
                 nextDue = std::min(nextDue, b.nextSend);
+                worked = true;
             }
         }
         int r = enet_host_service(host, &ev, 0);
+        worked = worked || r > 0;
         while (r > 0) {
             Bot* b = static_cast<Bot*>(ev.peer->data);
             if (ev.type == ENET_EVENT_TYPE_CONNECT) {
@@ -265,12 +278,17 @@ void Drive(const std::vector<int>& cpus, int firstBot, int bots, int port, const
                 } else if (d && d->type == MsgType::Joined && b && !b->joined) {
                     b->joined = true;
                     b->actor = std::get<Joined>(d->message).actor;
+                    b->others = static_cast<int>(std::get<Joined>(d->message).players.size()) - 1;
                     ObjectInfo o;
                     o.viewId = b->actor * engine::kViewsPerActor + 1;
                     o.templateName = "NetCharacter/Character0";
                     Send(ev.peer, Encode(MsgType::CreateObject, CreateObject{o}),
                          Channel::Reliable);
                     ++shared.joined;
+                } else if (d && d->type == MsgType::PlayerEntered && b) {
+                    ++b->others;
+                } else if (d && d->type == MsgType::PlayerLeft && b) {
+                    --b->others;
                 } else if (d && d->type == MsgType::RoomFailed) {
                     ++shared.failures;
                 }
@@ -279,6 +297,9 @@ void Drive(const std::vector<int>& cpus, int firstBot, int bots, int port, const
             r = enet_host_check_events(host, &ev);
         }
         enet_host_flush(host);
+        if (worked && start >= shared.measureFrom && start < shared.measureTo)
+            out.busySeconds += 1e-9 * static_cast<double>(NowNs() - start);
+        if (phase == Phase::Stream && !opt.driverSleeps) continue;
         // Until the next value is due or a datagram comes.
         const std::int64_t waitNs = nextDue - NowNs();
         if (waitNs > 0) {
@@ -292,10 +313,21 @@ void Drive(const std::vector<int>& cpus, int firstBot, int bots, int port, const
     enet_host_destroy(host);
 }
 
-bool WaitFor(const std::function<bool()>& done, double seconds) {
+// Until count() reaches target, stands still for 3 s (a few connections failed: the run goes on
+// with the others) or `seconds` pass. True when it reached the target.
+bool WaitForCount(const std::function<int()>& count, int target, double seconds) {
     const auto until = Clock::now() + std::chrono::duration<double>(seconds);
+    int last = -1;
+    auto lastMove = Clock::now();
     while (Clock::now() < until) {
-        if (done()) return true;
+        const int now = count();
+        if (now >= target) return true;
+        if (now != last) {
+            last = now;
+            lastMove = Clock::now();
+        } else if (Clock::now() - lastMove > std::chrono::seconds(3)) {
+            return false;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
@@ -316,8 +348,8 @@ double Percentile(const std::vector<std::uint32_t>& h, std::uint64_t total, doub
 int main(int argc, char** argv) {
     Options opt;
     opt.server = (std::filesystem::path(argv[0]).parent_path() / "zipfoot-roomserver").string();
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string a = argv[i], v = argv[i + 1];
+    for (int i = 1; i < argc; i += 2) {
+        const std::string a = argv[i], v = i + 1 < argc ? argv[i + 1] : "";
         if (a == "--rooms")
             opt.rooms = std::clamp(std::atoi(v.c_str()), 1, 1000);
         else if (a == "--hz")
@@ -330,7 +362,10 @@ int main(int argc, char** argv) {
             opt.serverCpu = std::atoi(v.c_str());
         else if (a == "--driver-cpus")
             opt.driverCpus = ParseCpus(v);
-        else if (a == "--drivers")
+        else if (a == "--driver-sleep") {
+            opt.driverSleeps = true;
+            --i;  // a flag without a value
+        } else if (a == "--drivers")
             opt.drivers = std::clamp(std::atoi(v.c_str()), 1, 64);
         else if (a == "--server")
             opt.server = v;
@@ -379,12 +414,12 @@ int main(int argc, char** argv) {
                              std::min(perThread, bots - first), port, std::cref(opt),
                              std::ref(shared), std::ref(results[static_cast<std::size_t>(t)]));
     }
-    bool ok = WaitFor([&] { return shared.welcomed == bots; }, 30);
+    bool ok = WaitForCount([&] { return shared.welcomed.load(); }, bots, 60);
     std::printf("connected %d of %d bots\n", shared.welcomed.load(), bots);
     shared.phase = static_cast<int>(Phase::Create);
-    ok = ok && WaitFor([&] { return shared.joined == opt.rooms; }, 30);
+    ok = WaitForCount([&] { return shared.joined.load(); }, opt.rooms, 30) && ok;
     shared.phase = static_cast<int>(Phase::Join);
-    ok = ok && WaitFor([&] { return shared.joined == bots; }, 30);
+    ok = WaitForCount([&] { return shared.joined.load(); }, bots, 30) && ok;
     std::printf("in rooms: %d of %d bots, %d failures\n", shared.joined.load(), bots,
                 shared.failures.load());
     std::this_thread::sleep_for(std::chrono::milliseconds(500));  // objects created
@@ -404,24 +439,26 @@ int main(int argc, char** argv) {
     waitpid(server, nullptr, 0);
 
     std::vector<std::uint32_t> h(200001, 0);
-    std::uint64_t sent = 0, received = 0;
+    std::uint64_t sent = 0, expected = 0, received = 0;
     std::size_t valueBytes = 0;
     double driverCpu = 0, busiestDriver = 0;
     for (auto& r : results) {
         driverCpu += r.cpuSeconds;
-        busiestDriver = std::max(busiestDriver, r.cpuSeconds);
+        busiestDriver = std::max(busiestDriver, r.busySeconds);
         for (std::size_t i = 0; i < h.size(); ++i) h[i] += r.histogramUs[i];
         sent += r.sent;
+        expected += r.expected;
         received += r.received;
         valueBytes = std::max(valueBytes, r.valueBytes);
     }
     std::printf(
         "%d rooms x 4 bots, %.0f Hz streams of %zu bytes, %.0f s measured, server on cpu %d\n",
         opt.rooms, opt.hz, valueBytes, opt.seconds, opt.serverCpu);
-    std::printf("streams sent %llu, relayed values received %llu of %llu expected (%.2f %%)\n",
-                static_cast<unsigned long long>(sent), static_cast<unsigned long long>(received),
-                static_cast<unsigned long long>(sent * 3),
-                sent ? 100.0 * static_cast<double>(received) / static_cast<double>(sent * 3) : 0.0);
+    std::printf(
+        "streams sent %llu, relayed values received %llu of %llu expected (%.2f %%)\n",
+        static_cast<unsigned long long>(sent), static_cast<unsigned long long>(received),
+        static_cast<unsigned long long>(expected),
+        expected ? 100.0 * static_cast<double>(received) / static_cast<double>(expected) : 0.0);
     std::printf("relay latency ms: p50 %.3f  p90 %.3f  p99 %.3f  p99.9 %.3f\n",
                 Percentile(h, received, 0.5), Percentile(h, received, 0.9),
                 Percentile(h, received, 0.99), Percentile(h, received, 0.999));
@@ -434,7 +471,9 @@ int main(int argc, char** argv) {
     // The fair figure when the server cannot keep up: its CPU per value that arrived.
     std::printf("server CPU per relayed value received: %.2f us\n",
                 received ? 1e6 * (cpu1 - cpu0) / static_cast<double>(received) : 0.0);
-    std::printf("drivers: %d threads, %.1f %% of a core in all, the busiest %.1f %%\n", threads,
-                100.0 * driverCpu / opt.seconds, 100.0 * busiestDriver / opt.seconds);
+    std::printf(
+        "drivers: %d threads, %.1f %% of a core in all, the busiest at work %.1f %% of the "
+        "time\n",
+        threads, 100.0 * driverCpu / opt.seconds, 100.0 * busiestDriver / opt.seconds);
     return ok ? 0 : 1;
 }

@@ -18,11 +18,25 @@ std::string HexEncode(const std::uint8_t* data, std::size_t n) {
     return out;
 }
 
-std::string Md5Hex(std::string_view text) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
+std::optional<Md5Digest> Md5(std::string_view text) {
+    // The method is looked up once and each thread keeps its context: looking both up on every
+    // call costs three times the digest itself (the game server checks every request).
+    static EVP_MD* const method = EVP_MD_fetch(nullptr, "MD5", nullptr);
+    thread_local std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
+                                                                                 &EVP_MD_CTX_free);
+    Md5Digest digest{};
     unsigned int len = 0;
-    if (EVP_Digest(text.data(), text.size(), digest, &len, EVP_md5(), nullptr) != 1) return {};
-    return HexEncode(digest, len);
+    if (!method || !context || EVP_DigestInit_ex2(context.get(), method, nullptr) != 1 ||
+        EVP_DigestUpdate(context.get(), text.data(), text.size()) != 1 ||
+        EVP_DigestFinal_ex(context.get(), digest.data(), &len) != 1 || len != digest.size()) {
+        return std::nullopt;
+    }
+    return digest;
+}
+
+std::string Md5Hex(std::string_view text) {
+    const auto digest = Md5(text);
+    return digest ? HexEncode(digest->data(), digest->size()) : std::string();
 }
 
 bool RandomBytes(std::uint8_t* out, std::size_t n) {

@@ -12,7 +12,10 @@ namespace engine {
 using Bytes = std::vector<std::uint8_t>;
 using AesKey = std::array<std::uint8_t, 32>;
 
-// MD5 of the bytes of `text`, as 32 lowercase hexadecimal digits.
+using Md5Digest = std::array<std::uint8_t, 16>;
+// MD5 of the bytes of `text`: the 16 bytes (none when the digest failed), or as 32 lowercase
+// hexadecimal digits (empty when it failed).
+std::optional<Md5Digest> Md5(std::string_view text);
 std::string Md5Hex(std::string_view text);
 
 // Cryptographically strong random bytes. Returns false when the system source failed.

@@ -70,6 +70,7 @@ struct RoomOptions {
 struct NetPlayer {
     int actorNumber = 0;  // 1, 2, 3 … in order of joining the room; never reused in it
     std::string name;
+    bool isBot = false;  // a computer player the server seated
 };
 
 struct NetRoomInfo {

@@ -326,7 +326,7 @@ bool RoomClientImpl::HandleMessage(const Decoded& d) {
             room_.isOpen = (j.flags & kFlagOpen) != 0;
             room_.masterActor = j.master;
             room_.scene = j.scene;
-            for (auto& p : j.players) room_.players.push_back({p.actor, p.name});
+            for (auto& p : j.players) room_.players.push_back({p.actor, p.name, p.isBot});
             if (j.created) events.roomCreated.Raise();
             if (state_ != NetState::Joined) return false;  // a handler left or disconnected
             events.roomJoined.Raise();
@@ -350,7 +350,7 @@ bool RoomClientImpl::HandleMessage(const Decoded& d) {
     switch (d.type) {
         case MsgType::PlayerEntered: {
             auto& p = std::get<PlayerEntered>(d.message).player;
-            room_.players.push_back({p.actor, p.name});
+            room_.players.push_back({p.actor, p.name, p.isBot});
             events.playerEntered.Raise(room_.players.back());
             return true;
         }

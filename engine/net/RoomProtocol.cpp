@@ -158,6 +158,7 @@ template <class V>
 void Entry(V& v, PlayerEntry& p) {
     v(p.actor);
     v.Str(p.name, kMaxPlayerName);
+    v(p.isBot);
 }
 template <class V>
 void Fields(V& v, Joined& m) {

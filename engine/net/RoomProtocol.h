@@ -17,7 +17,7 @@
 
 namespace engine::roomproto {
 
-inline constexpr std::uint8_t kProtocolVersion = 1;
+inline constexpr std::uint8_t kProtocolVersion = 2;
 inline constexpr std::size_t kHeaderSize = 4;
 inline constexpr std::size_t kMaxPacket = 20000;
 
@@ -127,6 +127,7 @@ struct RoomFailed {
 struct PlayerEntry {
     std::int32_t actor = 0;
     std::string name;
+    bool isBot = false;  // seated by the server; only the server says so
 };
 struct Joined {
     std::uint32_t roomId = 0;

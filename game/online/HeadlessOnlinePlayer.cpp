@@ -103,6 +103,12 @@ int HeadlessOnlinePlayer::Run(const std::function<void(double)>& advanceClock, s
                 error = "left the room before the result";
                 return 7;
             }
+            if (started) {
+                // The room broke up mid-race (the master left, or this game stalled out).
+                emit_(json{{"event", "left"}, {"t", world_.time().unscaledTime}}.dump());
+                error = "back in the lobby during the race";
+                return 8;
+            }
             continue;
         }
         if (scene != "RoomScene") continue;
@@ -150,7 +156,8 @@ int HeadlessOnlinePlayer::Run(const std::function<void(double)>& advanceClock, s
             runners.push_back({{"view", x.viewId},
                                {"place", x.place},
                                {"time", Round2(x.time)},
-                               {"me", x.isMine}});
+                               {"me", x.isMine},
+                               {"bot", x.isBot}});
         const DataManager* dm = DataManager::Instance;
         emit_(json{{"event", "result"},
                    {"place", r.rank},

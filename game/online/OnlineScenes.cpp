@@ -11,6 +11,7 @@
 #include "game/online/RoomController.h"
 #include "game/profile/DataManager.h"
 #include "game/race/PanelRank.h"
+#include "game/race/RaceHud.h"
 #include "game/race/RaceStage.h"
 #include "game/race/RunnerFigure.h"
 #include "game/screens/CurrencyButtons.h"
@@ -19,14 +20,6 @@ using namespace engine;
 using namespace ui_style;
 
 namespace {
-
-Image* Fill(World& w, GameObject* parent, const std::string& name, Vec2 anchor, Vec2 pos, Vec2 size,
-            Color c) {
-    Image* img = MakePanel(w, parent, name, anchor, pos, size, c, 0);
-    img->fillMethod = FillMethod::Horizontal;
-    img->raycastTarget = false;
-    return img;
-}
 
 // The race panel: clock, gauges, combo, start verdicts, the ready banner, the wait countdown,
 // the four players' wins, the mini-map and the tap buttons.
@@ -37,35 +30,10 @@ void BuildHud(World& w, RoomController* rc, GameObject* hud, Lang L) {
     rc->TextRaceTime =
         MakeShadowLabel(w, &clock->gameObject(), "0.00", 44, {0.5f, 0.5f}, {0, 0}, {250, 60});
 
-    Image* map =
-        MakePanel(w, hud, "MiniMap", {0.5f, 1}, {0, -58}, {480, 96}, Color{0, 0, 0, 0.35f}, 14);
-    map->raycastTarget = false;
-    for (std::size_t i = 0; i < 4; ++i) {
-        const float y = 30 - static_cast<float>(i) * 20.0f;
-        rc->sliderMiniMap[i] = Fill(w, &map->gameObject(), "MiniMapLane" + std::to_string(i),
-                                    {0.5f, 0.5f}, {0, y}, {420, 8}, Color{1, 1, 1, 0.55f});
-        rc->sliderMiniMap[i]->fillAmount = 0;
-        rc->imageHandelMiniMap[i] = MakePanel(w, &map->gameObject(), "MiniMapHandle", {0, 0.5f},
-                                              {20, y}, {14, 14}, Color::White(), 7);
-    }
+    MakeMiniMap(w, hud, L, rc->sliderMiniMap, rc->imageHandelMiniMap);
 
-    Image* gauges =
-        MakePanel(w, hud, "Gauges", {1, 1}, {-170, -70}, {320, 120}, Color{0, 0, 0, 0.45f}, 16);
-    gauges->raycastTarget = false;
-    GameObject* g = &gauges->gameObject();
-    MakeShadowLabel(w, g, L("スピード", "SPEED"), 18, {0, 1}, {60, -18}, {110, 24});
-    Fill(w, g, "SpeedBack", {0.5f, 1}, {0, -44}, {290, 18}, Color{0.25f, 0.85f, 1, 1});
-    rc->sliderSpeed =
-        Fill(w, g, "SliderSpeed", {0.5f, 1}, {0, -44}, {290, 18}, Color{0.1f, 0.1f, 0.15f, 0.85f});
-    rc->sliderSpeed->fillOrigin = 1;
-    rc->textCurrentSpeed = MakeShadowLabel(w, g, "0.0", 20, {1, 1}, {-60, -18}, {110, 24});
-    MakeShadowLabel(w, g, L("スタミナ", "STAMINA"), 18, {0, 1}, {60, -70}, {110, 24});
-    Fill(w, g, "HpBack", {0.5f, 1}, {0, -96}, {290, 18}, Color{0.45f, 0.95f, 0.35f, 1});
-    rc->sliderHP =
-        Fill(w, g, "SliderHP", {0.5f, 1}, {0, -96}, {290, 18}, Color{0.1f, 0.1f, 0.15f, 0.85f});
-    rc->sliderHP->fillOrigin = 1;
+    MakeGauges(w, hud, L, rc->sliderSpeed, rc->textCurrentSpeed, rc->sliderHP, rc->textCurrentHP);
     rc->sliderHP->fillAmount = 0;
-    rc->textCurrentHP = MakeShadowLabel(w, g, "100 %", 20, {1, 1}, {-60, -70}, {110, 24});
 
     rc->textComboBonus = MakeShadowLabel(w, hud, "0%", 40, {0.5f, 1}, {0, -178}, {300, 50});
     rc->textComboBonus->gameObject().SetActive(false);
@@ -90,8 +58,8 @@ void BuildHud(World& w, RoomController* rc, GameObject* hud, Lang L) {
         &MakeShadowLabel(w, &banner->gameObject(), L("位置について…", "ON YOUR MARKS..."), 56,
                          {0.5f, 0.5f}, {0, 14}, {900, 80})
              ->gameObject();
-    rc->imageReadyLine =
-        Fill(w, &banner->gameObject(), "ReadyLine", {0.5f, 0.5f}, {0, -40}, {600, 10}, kYellow);
+    rc->imageReadyLine = MakeFillBar(w, &banner->gameObject(), "ReadyLine", {0.5f, 0.5f}, {0, -40},
+                                     {600, 10}, kYellow, false);
     banner->gameObject().SetActive(false);
     rc->imageGo = &MakeShadowLabel(w, hud, "GO!", 120, {0.5f, 0.5f}, {0, 40}, {600, 160}, kYellow)
                        ->gameObject();
@@ -110,8 +78,8 @@ void BuildHud(World& w, RoomController* rc, GameObject* hud, Lang L) {
     rc->dialogWaitingPlayers->SetActive(false);
 
     Text* lbl = nullptr;
-    Button* leave = MakeButton(w, hud, "ButtonLeaveRoom", L("退出", "LEAVE"), {0, 1}, {370, -50},
-                               {130, 64}, false, lbl);
+    Button* leave = MakeButton(w, hud, "ButtonLeaveRoom", L("退出", "LEAVE"), {0, 1}, {85, -255},
+                               {130, 56}, false, lbl);
     leave->onClick.Add([rc] { rc->OnClickLeaveRoom(); });
 
     struct Layout {
@@ -244,25 +212,30 @@ void RegisterLobbyScene(World& world, const std::string& roomServer) {
         lc->textPlayersOnline =
             MakeShadowLabel(w, ui, "---", 34, {1, 1}, {-170, -180}, {300, 40}, kYellow);
 
-        // Currency counters the purchases redraw.
+        // Currency counters the purchases redraw: the coins at the top right, the go supports
+        // owned over the three packs that sell them.
         Image* coins = MakePanel(w, ui, "CoinCounter", {1, 1}, {-170, -250}, {300, 50},
                                  Color{0, 0, 0, 0.35f}, 14);
         coins->gameObject().SetTag("CoinButton");
-        coins->gameObject().AddComponent<CoinButton>()->textCoins =
-            MakeShadowLabel(w, &coins->gameObject(), "0", 28, {0.5f, 0.5f}, {0, 0}, {280, 40});
-        Image* go = MakePanel(w, ui, "GoSupportCounter", {1, 1}, {-170, -310}, {300, 50},
-                              Color{0, 0, 0, 0.35f}, 14);
-        go->gameObject().SetTag("GoSupportButton");
-        go->gameObject().AddComponent<GoSupportButton>()->textGoSupports =
-            MakeShadowLabel(w, &go->gameObject(), "0", 28, {0.5f, 0.5f}, {0, 0}, {280, 40});
-
+        MakeShadowLabel(w, &coins->gameObject(), L("コイン", "Coins"), 24, {0, 0.5f}, {70, 0},
+                        {120, 40});
+        coins->gameObject().AddComponent<CoinButton>()->textCoins = MakeShadowLabel(
+            w, &coins->gameObject(), "0", 28, {1, 0.5f}, {-90, 0}, {160, 40}, kYellow);
         GameObject* success = MakeGroup(w, ui, "PanelSuccess");
         lc->panelSuccess = success;
         lc->buttonRandomMatching =
             LobbyButton(w, success, "ButtonRandomMatching", L("ランダムマッチ", "Random Match"),
                         {0, 20}, {420, 110}, true, [lc] { lc->OnClickRandomMatching(); });
         lc->buttonRandomMatching->interactable = false;
-        lc->textMessage = MakeShadowLabel(w, success, "", 30, {0.5f, 0.5f}, {0, -70}, {700, 40});
+        lc->textMessage = MakeShadowLabel(w, success, "", 30, {0.5f, 0.5f}, {0, -60}, {700, 40});
+        Image* go = MakePanel(w, success, "GoSupportCounter", {0.5f, 0.5f}, {0, -108}, {420, 44},
+                              Color{0, 0, 0, 0.35f}, 14);
+        go->gameObject().SetTag("GoSupportButton");
+        MakeShadowLabel(w, &go->gameObject(), L("ゴーサポ所持数", "Go supports owned"), 22,
+                        {0, 0.5f}, {130, 0}, {250, 36});
+        go->gameObject().AddComponent<GoSupportButton>()->textGoSupports =
+            MakeShadowLabel(w, &go->gameObject(), "0", 26, {1, 0.5f}, {-70, 0}, {120, 36}, kYellow);
+
         lc->buttonGoSupport1x =
             LobbyButton(w, success, "ButtonGoSupport1x", L("ゴーサポ×1  3,000", "Go x1  3,000"),
                         {-300, -170}, {270, 70}, false, [lc] { lc->OnClickBuyGoSupport1x(); });

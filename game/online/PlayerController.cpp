@@ -37,6 +37,9 @@ void PlayerController::Awake() {
     if (engine::GameObject* gc = world().FindWithTag("GameController"))
         roomController = gc->GetComponent<RoomController>();
     netViewID = view_ ? view_->viewId() : 0;
+    if (const engine::NetRoomInfo* room = world().network().room(); room && view_)
+        for (const engine::NetPlayer& p : room->players)
+            if (p.actorNumber == view_->ownerActor()) isBot = p.isBot;
     gameObject().SetName(gameObject().name() + std::to_string(netViewID));
     name = gameObject().name();
     dicFrameCountPosX.clear();
@@ -74,6 +77,8 @@ void PlayerController::Bind() {
     on("SyncGoalflag", [this](const NetArgs&) { SyncGoalflag(); });
     on("SyncFlagGoalAfterWait", [this](const NetArgs&) { SyncFlagGoalAfterWait(); });
     on("LeaveRoom", [this](const NetArgs&) { LeaveRoom(); });
+    on("SyncPlayerParameterTrigger", [this](const NetArgs&) { SyncPlayerParameterTrigger(); });
+    on("SyncPlayerParameter", [](const NetArgs&) {});  // for the room server's bots
     // The owner writes its whole frame table; the others replace theirs with what arrives.
     view_->SetStream([this](engine::NetStream& s) {
         if (s.isWriting()) {
@@ -116,9 +121,21 @@ void PlayerController::ButtonTapMiss() {
     if (isStarted) mySpeed -= 0.5f;
 }
 
+bool PlayerController::JudgesFinish() const {
+    return isControllable || (isBot && world().network().isMasterClient());
+}
+
 void PlayerController::FixedUpdate() {
-    if (!isControllable || !startFlag) return;
     const float df = world().time().fixedDeltaTime;
+    if (!isControllable) {
+        // A bot's coasting after its finish, counted where its finish was announced.
+        if (!goalFlag || stopflag || !JudgesFinish()) return;
+        if (goalAfterTime > online::kGoalAfterWaitSec && !flagGoalAfterWait)
+            Send("SyncFlagGoalAfterWait");
+        goalAfterTime += df;
+        return;
+    }
+    if (!startFlag) return;
     if (!goalFlag) {
         CalculateHp(df);
         RunnerModel::CalculateMySpeed(df, pis ? pis->combo : 0);
@@ -157,18 +174,18 @@ void PlayerController::PlayerSetFrameCountPosition(int f) {
     engine::Vec3 p = transform().position();
     p.x += it->second;
     transform().SetPosition(p);
-    if (isControllable && !goalFlag) raceTime += world().time().fixedDeltaTime;
+    if (!goalFlag && JudgesFinish()) raceTime += world().time().fixedDeltaTime;
 }
 
 void PlayerController::Goal(int n) {
-    if (!isControllable || goalFlag) return;
+    if (goalFlag || !JudgesFinish()) return;
     resultNum = n;
     goalFlag = true;
     Send("SyncRaceTime", {raceTime});
     Send("SyncResult", {std::int32_t{resultNum}});
     Send("SyncGoalflag");
     Log("Goal rank:" + std::to_string(resultNum) + " time:" + std::to_string(raceTime));
-    if (roomController) roomController->OnLocalRunnerGoal();
+    if (roomController && isControllable) roomController->OnLocalRunnerGoal();
 }
 
 void PlayerController::ChangeResult(int n) {
@@ -213,6 +230,16 @@ void PlayerController::SyncPlayerWinCountTrigger() {
     if (!isControllable) return;
     const int wins = DataManager::Instance ? DataManager::Instance->GetNetVSWinCount() : 0;
     Send("SyncPlayerWinCount", {std::int32_t{wins}});
+}
+
+void PlayerController::SyncPlayerParameterTrigger() {
+    if (!isControllable || !DataManager::Instance) return;
+    const DataManager& dm = *DataManager::Instance;
+    NetArgs stats;
+    for (ParameterType t :
+         {ParameterType::MaxSpeed, ParameterType::Accele, ParameterType::Brake, ParameterType::HP})
+        stats.emplace_back(std::int32_t{dm.GetCharaParameter(characterNum, t)});
+    Send("SyncPlayerParameter", std::move(stats));
 }
 
 void PlayerController::SyncPlayerWinCount(int count) {

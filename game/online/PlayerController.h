@@ -25,6 +25,10 @@ class PlayerController : public GoalTarget, public RunnerModel {
     static const std::vector<std::string>& OpenCalls();
 
     bool isControllable = false;
+    // A computer runner the room server plays for a player who waited alone. Its movement comes
+    // in its frame table like anyone's; the room's master sees it cross the line in the shared
+    // replay and announces its finish, as an owner does for its own runner.
+    bool isBot = false;
     int netViewID = 0;
     std::string name;
     RoomController* roomController = nullptr;
@@ -55,6 +59,8 @@ class PlayerController : public GoalTarget, public RunnerModel {
     void KickCharacter();
     void Stop();
     void CharaResultAnim();
+    // This game announces the runner's finish: the owner's, or the master's for a bot.
+    bool JudgesFinish() const;
 
     float raceStartTime() const { return startTime; }
     const std::string& playerName() const { return name; }
@@ -78,6 +84,8 @@ class PlayerController : public GoalTarget, public RunnerModel {
     void SyncGoalflag();
     void SyncFlagGoalAfterWait();
     void LeaveRoom();
+    // The room server's computer runners ask for the statistics, to run at a level near them.
+    void SyncPlayerParameterTrigger();
 
     engine::NetView* view() const { return view_; }
 

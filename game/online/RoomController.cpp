@@ -186,6 +186,7 @@ void RoomController::SetPlayerController(PlayerController* runner) {
         playerControllerList.end()) {
         playerControllerList.push_back(runner);
         Log("SetPlayerController Add");
+        if (runner->isBot && !gameStartFlag) PlaceBot(runner);
     }
     SetPlayerInfoText();
 }
@@ -193,6 +194,16 @@ void RoomController::SetPlayerController(PlayerController* runner) {
 void RoomController::RemovePlayerController(PlayerController* runner) {
     std::erase(playerControllerList, runner);
     SetPlayerInfoText();
+}
+
+void RoomController::PlaceBot(PlayerController* runner) {
+    // Where its player would stand: the k-th player present takes start point k - 1.
+    const engine::NetRoomInfo* room = world().network().room();
+    const engine::NetView* v = runner->view();
+    if (!room || !v) return;
+    for (std::size_t i = 0; i < room->players.size() && i < startPoints.size(); ++i)
+        if (room->players[i].actorNumber == v->ownerActor() && startPoints[i])
+            runner->transform().SetPosition(startPoints[i]->position());
 }
 
 PlayerController* RoomController::LocalRunner() const {
@@ -214,8 +225,10 @@ void RoomController::SetPlayerInfoText() {
         Log("player " + std::to_string(i) + " wins " + std::to_string(p->winCount));
         engine::Text* t = textPlayerInfo[i];
         if (!t) continue;
-        t->text = "[" + std::to_string(i + 1) + (jp ? "]  勝数 : " : "]  Wins : ") +
-                  FormatGrouped(p->winCount);
+        // Computer runners are marked as such; they have no wins of their own.
+        t->text = "[" + std::to_string(i + 1) + "]  " +
+                  (p->isBot ? std::string(jp ? "CPU (コンピューター)" : "CPU (computer)")
+                            : (jp ? "勝数 : " : "Wins : ") + FormatGrouped(p->winCount));
         t->color = p->isControllable ? kYellow : engine::Color{1, 1, 1, 1};
     }
 }
@@ -326,7 +339,8 @@ void RoomController::CalculateGameFrame() {
     const bool master = world().network().isMasterClient();
     for (std::size_t i = 0; i < playerControllerList.size(); ++i) {
         if (playerControllerList[i]->CheckFrameCountKey(gameFrameCount + 1)) continue;
-        if (!master) return;
+        // The start countdown is nobody's stall: no table holds a frame before its runner starts.
+        if (!master || !flagRaceStarted) return;
         const int index = static_cast<int>(i);
         if (!errorPlayerNumList.empty() && errorPlayerNumList.front() != index)
             errorPlayerNumList.clear();
@@ -495,7 +509,8 @@ engine::Routine RoomController::ShowGameResult() {
     lastResult = {};
     lastResult.playerCount = playerCount;
     for (PlayerController* p : playerControllerList)
-        lastResult.runners.push_back({p->netViewID, p->resultNum, p->raceTime, p->isControllable});
+        lastResult.runners.push_back(
+            {p->netViewID, p->resultNum, p->raceTime, p->isControllable, p->isBot});
     if (AppManager::Instance)
         AppManager::Instance->FadeInAction(podium);
     else
@@ -524,12 +539,17 @@ engine::Routine RoomController::ShowGameResult() {
 
     if (rank == 1) PlaySE(static_cast<int>(SEID::Win));
     PlaySE(static_cast<int>(SEID::GuestSound));
+    // A race against computer runners only earns its points and coins; it is no versus match,
+    // so no win in it reaches the versus record or the wins ranking.
+    const bool versus =
+        std::any_of(playerControllerList.begin(), playerControllerList.end(),
+                    [](const PlayerController* p) { return !p->isControllable && !p->isBot; });
     if (DataManager* dm = DataManager::Instance) {
         dm->AddTrainingPoints(dm->GetCharaSelectNum(), points);
         dm->AddCoin(coins);
-        dm->SetNetVSResult(rank);
+        if (versus) dm->SetNetVSResult(rank);
     }
-    if (AppManager::Instance) AppManager::Instance->ReportScoreWinsToGameService();
+    if (versus && AppManager::Instance) AppManager::Instance->ReportScoreWinsToGameService();
     lastResult.shown = true;
     lastResult.rank = rank;
     lastResult.time = time;

@@ -105,6 +105,7 @@ class RoomController : public engine::Behaviour {
             int place;
             float time;
             bool isMine;
+            bool isBot;
         };
         std::vector<Runner> runners;
     } lastResult;
@@ -148,6 +149,7 @@ class RoomController : public engine::Behaviour {
     void SendRoom(const char* call, engine::NetArgs args = {},
                   engine::CallTarget target = engine::CallTarget::All);
     void KickByViewId(int viewId);
+    void PlaceBot(PlayerController* runner);
     void LeaveToLobby(bool plain);
     void PlaySE(int id);
 

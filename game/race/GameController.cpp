@@ -16,6 +16,7 @@
 #include "game/race/CameraController.h"
 #include "game/race/CharaController.h"
 #include "game/race/EnemyAIScript.h"
+#include "game/race/GhostRunner.h"
 #include "game/race/PanelRank.h"
 #include "game/race/PlayerInputScript.h"
 #include "game/race/ReplayFiles.h"
@@ -148,6 +149,7 @@ void GameController::OnClickLevelSelect(int n) {
     StartRoutine(RaceStart());
     for (CharaController* c : charaList) c->SetGameLevel(n);
     BeginRecording();
+    MakeGhost();
     flagLevelSelected = true;
     if (AdsManager::Instance) AdsManager::Instance->HideBanner();
 }
@@ -276,6 +278,16 @@ void GameController::BeginRecording() {
         p[static_cast<std::size_t>(t)] =
             dm.GetCharaParameter(playerSelectNum, static_cast<ParameterType>(t));
     recorder.Begin(world().time(), raceSeed, levelNum, playerSelectNum, p, playerNum);
+}
+
+void GameController::MakeGhost() {
+    if (!ghost_setting::IsOn(world().plainPrefs())) return;
+    auto best = replay_files::Load(world().files(), replay_files::BestOfLevel(levelNum));
+    CharaController* me = PlayerRunner();
+    if (!best || !me) return;
+    const Vec3 start = me->transform().position();
+    ghost = GhostRunner::Create(world(), *best, me, start);
+    if (ghost) Log("ghost of the level's best run: " + FormatFloat(best->time, 2) + " s");
 }
 
 void GameController::KeepReplay(bool newBestTime) {
@@ -553,6 +565,8 @@ void GameController::PodiumChange() {
     Show(cameras[1], true);
     Show(uiPanels[0], false);
     Show(uiPanels[1], true);
+    // The ghost has no place on the podium.
+    if (ghost) Show(&ghost->gameObject(), false);
     for (CharaController* c : charaList) {
         int row = std::clamp(c->resultNum - 1, 0, 3);
         // The runner turns 90° from its template's heading to face the result camera, which

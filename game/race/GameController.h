@@ -27,6 +27,7 @@ class PanelRank;
 class SoundManager;
 class CameraController;
 class ResultShare;
+class GhostRunner;
 
 // A runner template: builds a runner object of one of the eight models.
 using CharacterTemplate = std::function<engine::GameObject*(engine::World&)>;
@@ -123,6 +124,9 @@ class GameController : public engine::Behaviour {
     engine::Random raceRandom;
     // The race as a replay, kept in the data folder once the result is known.
     RaceRecorder recorder;
+    // The best run of the level, racing along in the player's lane (none: no best run kept yet,
+    // or switched off).
+    GhostRunner* ghost = nullptr;
     float courseDistance = 0;
     float cameraMaxAngle = 164;
     bool flagLevelSelected = false;
@@ -196,6 +200,7 @@ class GameController : public engine::Behaviour {
     void PlayParticleConffeti();
     void PodiumChange();
     void BeginRecording();
+    void MakeGhost();
     void KeepReplay(bool newBestTime);
     void LeaveTo(const char* scene, bool backSound);
     void PlaySE(int id);

@@ -65,22 +65,6 @@ SceneTween TweenIn(World& w, GameObject* target) {
             }};
 }
 
-// A bar whose fill a controller sets; `mask` bars cover their gauge from the right.
-Image* Bar(World& w, GameObject* parent, const std::string& name, Vec2 anchor, Vec2 pos, Vec2 size,
-           Color gauge, bool mask) {
-    Image* back = MakePanel(w, parent, name + "Back", anchor, pos, size,
-                            mask ? gauge : Color{0, 0, 0, 0.35f}, 0);
-    back->outlineColor = Color{0, 0, 0, 0.5f};
-    back->outlineWidth = 2;
-    Image* fill = MakePanel(w, parent, name, anchor, pos, size,
-                            mask ? Color{0.1f, 0.1f, 0.15f, 0.85f} : gauge, 0);
-    fill->fillMethod = FillMethod::Horizontal;
-    fill->fillOrigin = mask ? 1 : 0;
-    fill->raycastTarget = false;
-    back->raycastTarget = false;
-    return fill;
-}
-
 void BuildRaceHud(World& w, GameController* gc, GameObject* hud, Lang L) {
     // Race clock.
     Image* clockBg =
@@ -91,42 +75,10 @@ void BuildRaceHud(World& w, GameController* gc, GameObject* hud, Lang L) {
     gc->TextRaceTime->gameObject().SetName("TextRaceTime");
 
     // Mini-map: one bar per lane, the player's handle in yellow.
-    Image* map =
-        MakePanel(w, hud, "MiniMap", {0.5f, 1}, {0, -58}, {480, 96}, Color{0, 0, 0, 0.35f}, 14);
-    map->raycastTarget = false;
-    for (int i = 0; i < 4; ++i) {
-        float y = 30 - i * 20.0f;
-        Image* bar = Bar(w, &map->gameObject(), "MiniMapLane" + std::to_string(i), {0.5f, 0.5f},
-                         {0, y}, {420, 8}, Color{1, 1, 1, 0.55f}, false);
-        gc->sliderMiniMap[static_cast<std::size_t>(i)] = bar;
-        Image* handle = MakePanel(w, &map->gameObject(), "MiniMapHandle" + std::to_string(i),
-                                  {0.5f, 0.5f}, {-210, y}, {16, 16}, Color::White(), 0);
-        handle->shape = ImageShape::Circle;
-        handle->raycastTarget = false;
-        gc->imageHandelMiniMap[static_cast<std::size_t>(i)] = handle;
-        auto* follow = map->gameObject().AddComponent<BarHandle>();
-        follow->bar = bar;
-        follow->handle = handle->gameObject().GetComponent<RectTransform>();
-    }
-    MakeShadowLabel(w, &map->gameObject(), L("ゴール", "GOAL"), 14, {1, 0.5f}, {-14, 42}, {60, 16},
-                    kYellow);
+    MakeMiniMap(w, hud, L, gc->sliderMiniMap, gc->imageHandelMiniMap);
 
     // Speed and stamina gauges.
-    Image* gauges =
-        MakePanel(w, hud, "Gauges", {1, 1}, {-170, -70}, {320, 120}, Color{0, 0, 0, 0.45f}, 16);
-    gauges->raycastTarget = false;
-    MakeShadowLabel(w, &gauges->gameObject(), L("スピード", "SPEED"), 18, {0, 1}, {60, -18},
-                    {110, 24});
-    gc->sliderSpeed = Bar(w, &gauges->gameObject(), "SliderSpeed", {0.5f, 1}, {0, -44}, {290, 18},
-                          Color{0.25f, 0.85f, 1, 1}, true);
-    gc->textCurrentSpeed =
-        MakeShadowLabel(w, &gauges->gameObject(), "0.0", 20, {1, 1}, {-60, -18}, {110, 24});
-    MakeShadowLabel(w, &gauges->gameObject(), L("スタミナ", "STAMINA"), 18, {0, 1}, {60, -70},
-                    {110, 24});
-    gc->sliderHP = Bar(w, &gauges->gameObject(), "SliderHP", {0.5f, 1}, {0, -96}, {290, 18},
-                       Color{0.45f, 0.95f, 0.35f, 1}, true);
-    gc->textCurrentHP =
-        MakeShadowLabel(w, &gauges->gameObject(), "100 %", 20, {1, 1}, {-60, -70}, {110, 24});
+    MakeGauges(w, hud, L, gc->sliderSpeed, gc->textCurrentSpeed, gc->sliderHP, gc->textCurrentHP);
 
     // Combo bonus.
     GameObject* combo = MakeGroup(w, hud, "ComboBonus");
@@ -145,8 +97,8 @@ void BuildRaceHud(World& w, GameController* gc, GameObject* hud, Lang L) {
         &MakeShadowLabel(w, &banner->gameObject(), L("位置について…", "ON YOUR MARKS..."), 56,
                          {0.5f, 0.5f}, {0, 14}, {900, 80})
              ->gameObject();
-    gc->imageReadyLine = Bar(w, &banner->gameObject(), "ReadyLine", {0.5f, 0.5f}, {0, -40},
-                             {600, 10}, kYellow, false);
+    gc->imageReadyLine = MakeFillBar(w, &banner->gameObject(), "ReadyLine", {0.5f, 0.5f}, {0, -40},
+                                     {600, 10}, kYellow, false);
     gc->imageGo = &MakeShadowLabel(w, hud, "GO!", 120, {0.5f, 0.5f}, {0, 40}, {600, 160}, kYellow)
                        ->gameObject();
     banner->gameObject().SetActive(false);

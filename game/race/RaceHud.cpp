@@ -7,6 +7,62 @@
 #include "game/race/GameController.h"
 
 using namespace engine;
+using namespace ui_style;
+
+Image* MakeFillBar(World& w, GameObject* parent, const std::string& name, Vec2 anchor, Vec2 pos,
+                   Vec2 size, Color gauge, bool mask) {
+    Image* back = MakePanel(w, parent, name + "Back", anchor, pos, size,
+                            mask ? gauge : Color{0, 0, 0, 0.35f}, 0);
+    back->outlineColor = Color{0, 0, 0, 0.5f};
+    back->outlineWidth = 2;
+    Image* fill = MakePanel(w, parent, name, anchor, pos, size,
+                            mask ? Color{0.1f, 0.1f, 0.15f, 0.85f} : gauge, 0);
+    fill->fillMethod = FillMethod::Horizontal;
+    fill->fillOrigin = mask ? 1 : 0;
+    fill->raycastTarget = false;
+    back->raycastTarget = false;
+    return fill;
+}
+
+void MakeGauges(World& w, GameObject* hud, Lang L, Image*& speedBar, Text*& speedText,
+                Image*& hpBar, Text*& hpText) {
+    Image* gauges =
+        MakePanel(w, hud, "Gauges", {1, 1}, {-170, -70}, {320, 120}, Color{0, 0, 0, 0.45f}, 16);
+    gauges->raycastTarget = false;
+    GameObject* g = &gauges->gameObject();
+    MakeShadowLabel(w, g, L("スピード", "SPEED"), 18, {0, 1}, {60, -18}, {110, 24});
+    speedBar = MakeFillBar(w, g, "SliderSpeed", {0.5f, 1}, {0, -44}, {290, 18},
+                           Color{0.25f, 0.85f, 1, 1}, true);
+    speedText = MakeShadowLabel(w, g, "0.0", 20, {1, 1}, {-60, -18}, {110, 24});
+    MakeShadowLabel(w, g, L("スタミナ", "STAMINA"), 18, {0, 1}, {60, -70}, {110, 24});
+    hpBar = MakeFillBar(w, g, "SliderHP", {0.5f, 1}, {0, -96}, {290, 18},
+                        Color{0.45f, 0.95f, 0.35f, 1}, true);
+    hpText = MakeShadowLabel(w, g, "100 %", 20, {1, 1}, {-60, -70}, {110, 24});
+}
+
+void MakeMiniMap(World& w, GameObject* hud, Lang L, std::array<Image*, 4>& bars,
+                 std::array<Image*, 4>& handles) {
+    Image* map =
+        MakePanel(w, hud, "MiniMap", {0.5f, 1}, {0, -58}, {480, 96}, Color{0, 0, 0, 0.35f}, 14);
+    map->raycastTarget = false;
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        const float y = 30 - static_cast<float>(i) * 20.0f;
+        Image* bar = MakeFillBar(w, &map->gameObject(), "MiniMapLane" + std::to_string(i),
+                                 {0.5f, 0.5f}, {0, y}, {420, 8}, Color{1, 1, 1, 0.55f}, false);
+        bar->fillAmount = 0;
+        bars[i] = bar;
+        Image* handle = MakePanel(w, &map->gameObject(), "MiniMapHandle" + std::to_string(i),
+                                  {0.5f, 0.5f}, {-210, y}, {16, 16}, Color::White(), 0);
+        handle->shape = ImageShape::Circle;
+        handle->raycastTarget = false;
+        handles[i] = handle;
+        auto* follow = map->gameObject().AddComponent<BarHandle>();
+        follow->bar = bar;
+        follow->handle = handle->gameObject().GetComponent<RectTransform>();
+    }
+    MakeShadowLabel(w, &map->gameObject(), L("ゴール", "GOAL"), 14, {1, 0.5f}, {-14, 42}, {60, 16},
+                    kYellow);
+}
 
 void BarHandle::LateUpdate() {
     if (!bar || !handle) return;

@@ -118,6 +118,14 @@ bool Check(const RaceReplay& r, std::string* error) {
 }
 }  // namespace
 
+int RaceTimeMillis(float seconds) {
+    const float ms = seconds * 1000.0f;
+    float down = std::floor(ms);
+    const float rest = ms - down;  // exact: both are floats of the same magnitude
+    if (rest > 0.5f || (rest == 0.5f && std::fmod(down, 2.0f) != 0.0f)) down += 1.0f;
+    return static_cast<int>(down);
+}
+
 void RaceReplay::AddFrame(double step) {
     if (!frames.empty() && frames.back().step == step && frames.back().count < 0xffff) {
         ++frames.back().count;

@@ -61,6 +61,10 @@ struct RaceReplay {
     std::uint32_t FrameCount() const;  // after the first
 };
 
+// Whole milliseconds of a race time, as the time ranking holds it: the product taken in single
+// precision, rounded half to even whatever the process's floating-point mode.
+int RaceTimeMillis(float seconds);
+
 // The file's bytes; empty when the replay would not fit in kMaxReplayBytes.
 std::string EncodeReplay(const RaceReplay& replay);
 // The replay, or none with a reason for the player or the server's log.

@@ -75,6 +75,11 @@ void RaceSimulator::Build() {
     }
     if (playerLane_ >= 0) input_.ResetTaps();
     touches_ = 0;
+    firstTouch_ = -1;
+    if (stats_) {
+        *stats_ = RaceStats{};
+        stats_->samples.reserve(2048);
+    }
 }
 
 bool RaceSimulator::done() const {
@@ -163,7 +168,12 @@ void RaceSimulator::FixedStep() {
     for (int lane = 0; lane < 4; ++lane) {
         Runner& r = runners_[Lane(lane)];
         const bool human = lane == playerLane_;
+        const bool running = !r.isGoal;
         r.x += r.FixedStep(df, now, human ? input_.combo : 0);
+        if (human && stats_ && running && r.isStarted) {
+            stats_->topSpeed = std::max(stats_->topSpeed, r.mySpeed);
+            stats_->samples.push_back({r.x, r.mySpeed, r.maxHp > 0 ? r.myHp / r.maxHp : 0});
+        }
         if (!human)
             r.TapSuccesses(tappers_[Lane(lane)].TapsThisStep(r, rnd_), tapGain_[Lane(lane)]);
         if (!r.isGoal && r.x >= line) r.Finish(resultNum_++);
@@ -172,8 +182,16 @@ void RaceSimulator::FixedStep() {
     if (raceStarted_) ++stepsSinceStart_;
 }
 
+void RaceSimulator::CountTap(bool success) {
+    if (replay_) maxCombo_ = std::max(maxCombo_, input_.combo);
+    if (!stats_) return;
+    ++stats_->taps;
+    if (!success) ++stats_->misses;
+}
+
 void RaceSimulator::Checkstart() {
     Runner& me = runners_[Lane(playerLane_)];
+    if (!input_.isFirstTouch) firstTouch_ = clock_.time;
     if (input_.JudgeStart(&me, static_cast<float>(clock_.time)) == StartJudge::FalseStart)
         lock_ = Lock::UntilStarted;
 }
@@ -197,8 +215,7 @@ void RaceSimulator::ScreenTaps() {
     for (std::size_t i = 0; i < touches_; ++i) {
         if (input_.isFlying) continue;
         Checkstart();
-        input_.JudgeScreenTap(&me, touchQueue_[i]);
-        if (replay_) maxCombo_ = std::max(maxCombo_, input_.combo);
+        CountTap(input_.JudgeScreenTap(&me, touchQueue_[i]));
     }
     touches_ = 0;
 }
@@ -211,8 +228,7 @@ void RaceSimulator::InputFrame() {
         for (int side = 0; side < 2; ++side) {
             if (!keysPressed_[static_cast<std::size_t>(side)]) continue;
             Checkstart();
-            input_.JudgeTap(&me, side);
-            if (replay_) maxCombo_ = std::max(maxCombo_, input_.combo);
+            CountTap(input_.JudgeTap(&me, side));
         }
     }
     input_.AddTapInterval(clock_.deltaTime);
@@ -256,6 +272,15 @@ RaceResult RaceSimulator::Result() const {
         r.rocketStart = input_.isRocketStarted;
         r.falseStart = runners_[Lane(playerLane_)].startValue < 0;
         r.maxCombo = maxCombo_;
+        if (stats_) {
+            const Runner& me = runners_[Lane(playerLane_)];
+            stats_->time = me.raceTime;
+            stats_->maxCombo = maxCombo_;
+            if (firstTouch_ >= 0 && me.isStarted)
+                stats_->reaction = static_cast<float>(firstTouch_) - me.startTime;
+            stats_->tapsPerSecond =
+                me.raceTime > 0 ? static_cast<float>(stats_->taps) / me.raceTime : 0;
+        }
     }
     return r;
 }

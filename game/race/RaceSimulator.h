@@ -14,6 +14,7 @@
 #include "game/race/EnemyRules.h"
 #include "game/race/HeadlessRace.h"
 #include "game/race/RaceSetup.h"
+#include "game/race/RaceStats.h"
 #include "game/race/RunnerModel.h"
 #include "game/race/StartSequence.h"
 #include "game/race/TapInput.h"
@@ -24,6 +25,9 @@ class RaceSimulator {
 
     // Sets the race up and runs it to the end.
     RaceResult Run();
+
+    // Collects the human's race for the result's Stats view while it runs (call before Run).
+    void CollectStats(RaceStats* stats) { stats_ = stats; }
 
     // Step by step, for tests and measurements.
     void Build();
@@ -55,6 +59,7 @@ class RaceSimulator {
     void HumanTaps();
     void ScreenTaps();
     void Checkstart();
+    void CountTap(bool success);
     void ResumeWaits();
     void EndOfFrame();
     // The replay's next frame: its game time, its touches and its keys; false once it has no
@@ -88,6 +93,8 @@ class RaceSimulator {
     bool replayOver_ = false;
     bool replayMismatch_ = false;
     double startClock_ = 0;
+    RaceStats* stats_ = nullptr;
+    double firstTouch_ = -1;  // game time of the first judged touch
 
     bool built_ = false;
     bool raceStarted_ = false;

@@ -37,6 +37,11 @@ RankingRow* MakeRow(World& w, GameObject* parent) {
     row->textPlayerName->resizeTextForBestFit = true;
     row->textScore = MakeText(w, go, "Score", "", 30, {1, 0.5f}, {-110, 0}, {200, 52}, kInk, true);
     row->textScore->alignment = TextAlign::MiddleRight;
+    // The verified mark, just left of the time.
+    Text* mark = MakeText(w, go, "Verified", "★", 30, {1, 0.5f}, {-230, 0}, {40, 52},
+                          Color{0.10f, 0.62f, 0.25f, 1}, true);
+    row->objVerified = &mark->gameObject();
+    row->objVerified->SetActive(false);
     return row;
 }
 

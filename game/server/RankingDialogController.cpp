@@ -135,6 +135,7 @@ void RankingDialogController::AllocateRankRow() {
             rt->anchoredPosition.y = y;
         y -= rowHeight;
         const bool mine = entry.userID == me;
+        row->SetVerified(entry.verified);
         row->SetValues(entry.rank, entry.playerName, entry.score, time,
                        mine ? colorMe : colorNormal);
         if (mine) rowPlayer = row;

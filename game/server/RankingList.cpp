@@ -24,6 +24,7 @@ std::optional<std::vector<RankingRowData>> RankRows(const WebRequestData* data,
         row.score = scores[i];
         row.playerName = data->list_username[i].empty() ? DataManager::DummyUserName(ids[i])
                                                         : data->list_username[i];
+        row.verified = i < data->list_verified.size() && data->list_verified[i] == 1;
         if (row.userID == myUserID) S = row.score;
         rows.push_back(std::move(row));
     }

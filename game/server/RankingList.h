@@ -12,6 +12,7 @@ struct RankingRowData {
     std::string userID;
     int score = 0;
     std::string playerName;
+    bool verified = false;  // a race replay verified the time
 };
 
 // The list's rows in server order with their ranks, or nothing when the answer is unusable (no

@@ -12,6 +12,11 @@ void RankingRow::SetValues(int r, const std::string& name, int s, bool time, eng
     if (isStarted) DrawRow();
 }
 
+void RankingRow::SetVerified(bool v) {
+    verified = v;
+    if (isStarted) DrawRow();
+}
+
 void RankingRow::Start() {
     isStarted = true;
     DrawRow();
@@ -26,6 +31,7 @@ void RankingRow::DrawRow() {
         textPlayerName->text = playerName;
         textPlayerName->color = colorText;
     }
+    if (objVerified) objVerified->SetActive(verified && isTime);
     if (textScore) {
         textScore->text = RankingScoreText(score, isTime);
         textScore->color = colorText;

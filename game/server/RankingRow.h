@@ -15,6 +15,8 @@ class RankingRow : public engine::Behaviour {
     engine::Text* textRank = nullptr;
     engine::Text* textPlayerName = nullptr;
     engine::Text* textScore = nullptr;
+    // Shown beside the time when a race replay verified it.
+    engine::GameObject* objVerified = nullptr;
 
     // Run-time.
     int rank = 0;
@@ -23,9 +25,12 @@ class RankingRow : public engine::Behaviour {
     bool isTime = true;
     engine::Color colorText = engine::Color::Black();
     bool isStarted = false;
+    bool verified = false;
 
     void SetValues(int rank, const std::string& playerName, int score, bool isTime,
                    engine::Color colorText);
+
+    void SetVerified(bool v);
 
   protected:
     void Start() override;

@@ -5,6 +5,7 @@
 #include "engine/World.h"
 #include "game/app/AppManager.h"
 #include "game/profile/DataManager.h"
+#include "game/server/ReplayUpload.h"
 #include "game/server/WebRequestManager.h"
 
 void ScoreReporting::ReportTime() {
@@ -21,11 +22,12 @@ void ScoreReporting::ReportTime() {
         return;
     }
     std::weak_ptr<const void> life = dm->gameObject().lifeToken();
-    WebRequest->SendScoreTime(dm->UserID, dm->LastSentBestTime,
-                              [dm, life](const WebRequestData* d) {
-                                  if (!life.expired() && d && d->errcd == 0)
-                                      dm->SetLastSentBestTimeFlagOK();
-                              });
+    WebRequest->SendScoreTime(
+        dm->UserID, dm->LastSentBestTime, [dm, life, WebRequest](const WebRequestData* d) {
+            if (life.expired() || !d || d->errcd != 0) return;
+            dm->SetLastSentBestTimeFlagOK();
+            UploadBestTimeReplay(*WebRequest, dm->UserID, dm->LastSentBestTime);
+        });
 }
 
 void ScoreReporting::ReportWins() {

@@ -35,6 +35,7 @@ bool WebRequestData::FromJson(const std::string& body) {
     num("userrank", userrank);
     ints("list_userid", list_userid);
     ints("list_score", list_score);
+    ints("list_verified", list_verified);
     if (auto it = j.find("list_username"); it != j.end() && it->is_array())
         for (auto& e : *it)
             list_username.push_back(e.is_string() ? e.get<std::string>() : std::string());

@@ -15,6 +15,8 @@ struct WebRequestData {
     std::vector<int> list_userid;
     std::vector<int> list_score;
     std::vector<std::string> list_username;
+    // Time lists: 1 where a race replay verified the row's time (absent from older servers).
+    std::vector<int> list_verified;
     int statuscd = 0;
     int retcode = 0;
     std::string lbname;

@@ -1,5 +1,7 @@
 #include "game/server/WebRequestManager.h"
 
+#include "game/race/RaceReplay.h"
+
 #include <cmath>
 
 #include "engine/Crypto.h"
@@ -27,13 +29,8 @@ std::string WebRequestManager::HashStringForRequestParam(
 }
 
 int WebRequestManager::ScoreTimeMillis(float bestTime) {
-    // The product is taken in single precision, as the game's clock holds it; rounding is
-    // spelled out so that no floating-point mode of the process can change a score.
-    float ms = bestTime * 1000.0f;
-    float down = std::floor(ms);
-    float rest = ms - down;  // exact: both are floats of the same magnitude
-    if (rest > 0.5f || (rest == 0.5f && std::fmod(down, 2.0f) != 0.0f)) down += 1.0f;
-    return static_cast<int>(down);
+    // The race rules' rounding, so the server's replay check reads a time as the game sent it.
+    return RaceTimeMillis(bestTime);
 }
 
 void WebRequestManager::RequestToWebServer(const std::string& url,
@@ -88,6 +85,11 @@ void WebRequestManager::SendScoreTime(const std::string& uid, float bestTime,
     Send("entryrank_time.php",
          {{"diu", uid}, {"score_time", std::to_string(ScoreTimeMillis(bestTime))}},
          std::move(callback));
+}
+
+void WebRequestManager::SendReplayTime(const std::string& uid, const std::string& replayBase64,
+                                       WebCallback callback) {
+    Send("entryreplay_time.php", {{"diu", uid}, {"replay", replayBase64}}, std::move(callback));
 }
 
 void WebRequestManager::SendScoreWin(const std::string& uid, int wins, WebCallback callback) {

@@ -43,6 +43,10 @@ class WebRequestManager : public engine::Behaviour {
                       WebCallback callback = nullptr);
     void CheckPBox(const std::string& uid, WebCallback callback);
     void ReceiveP(int seq, WebCallback callback = nullptr);
+    // The replay of the race that gave the best time just entered, for the server to race it
+    // again ("entryreplay_time.php": "diu", "replay" as base64).
+    void SendReplayTime(const std::string& uid, const std::string& replayBase64,
+                        WebCallback callback = nullptr);
 
     // "ck" over the values of every field in order, between the two check texts.
     std::string HashStringForRequestParam(const std::vector<ParamsKeyAndValue>& listParams) const;

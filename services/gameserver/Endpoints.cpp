@@ -6,6 +6,7 @@
 
 #include "services/gameserver/Form.h"
 #include "services/gameserver/GameServer.h"
+#include "services/gameserver/ReplayEndpoint.h"
 
 namespace gameserver {
 
@@ -165,7 +166,8 @@ struct Endpoints::Handlers {
         std::int64_t rank = 0;
         if (v[0] == "0") {
             // A list without a player: the top rows, and no rank (the game ranks them itself).
-            if (!s.rankings_->Top(board, static_cast<int>(*limit), &rows)) {
+            const int extra = board == Board::Time ? ReplayEndpoint::ExtraTopRows(s) : 0;
+            if (!s.rankings_->Top(board, static_cast<int>(*limit) + extra, &rows)) {
                 return Fail(kStorageFailure);
             }
         } else {
@@ -176,6 +178,8 @@ struct Endpoints::Handlers {
                 return Fail(kStorageFailure);
             }
         }
+        if (board == Board::Time)
+            ReplayEndpoint::MarkTimeRows(s, v[0] == "0", static_cast<int>(*limit), rows, out);
         json ids = json::array();
         json scores = json::array();
         json names = json::array();
@@ -280,6 +284,7 @@ const Endpoints::Endpoint* Endpoints::Find(std::string_view name) {
         {"drinklog.php", {{"diu", "ti", "amt"}, &H::DrinkLog}},
         {"check_pbox.php", {{"diu"}, &H::CheckPBox}},
         {"receive_p.php", {{"seq"}, &H::ReceiveP}},
+        {ReplayEndpoint::kName, {{"diu", "replay"}, &ReplayEndpoint::EntryReplayTime}},
     };
     for (const auto& [n, e] : table) {
         if (n == name) return &e;

@@ -1,5 +1,6 @@
 #include "services/gameserver/Form.h"
 
+#include <array>
 #include <charconv>
 
 #include "engine/Crypto.h"
@@ -15,43 +16,74 @@ int HexValue(char c) {
 }
 }  // namespace
 
-std::optional<std::string> UrlDecode(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
+namespace {
+// Appends the decoding of text to out; false when an escape is malformed.
+bool DecodeInto(std::string_view text, std::string* out) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
         if (c == '+') {
-            out.push_back(' ');
+            out->push_back(' ');
         } else if (c == '%') {
-            if (i + 2 >= text.size()) return std::nullopt;
+            if (i + 2 >= text.size()) return false;
             int hi = HexValue(text[i + 1]);
             int lo = HexValue(text[i + 2]);
-            if (hi < 0 || lo < 0) return std::nullopt;
-            out.push_back(static_cast<char>(hi * 16 + lo));
+            if (hi < 0 || lo < 0) return false;
+            out->push_back(static_cast<char>(hi * 16 + lo));
             i += 2;
         } else {
-            out.push_back(c);
+            out->push_back(c);
         }
     }
+    return true;
+}
+
+// The decoded text: the text itself when it holds nothing to decode, else a piece of `arena`
+// (whose room was reserved, so earlier pieces stay where they are).
+std::optional<std::string_view> Decoded(std::string_view text, std::string* arena) {
+    bool plain = true;
+    for (char c : text) plain = plain && c != '%' && c != '+';
+    if (plain) return text;
+    const std::size_t at = arena->size();
+    if (!DecodeInto(text, arena)) return std::nullopt;
+    return std::string_view(*arena).substr(at);
+}
+}  // namespace
+
+std::optional<std::string> UrlDecode(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    if (!DecodeInto(text, &out)) return std::nullopt;
     return out;
 }
 
-std::optional<Fields> ParseForm(std::string_view body) {
-    Fields fields;
-    if (body.empty()) return fields;
+bool ParseForm(std::string_view body, FormView* out) {
+    out->fields.clear();
+    out->decoded.clear();
+    // Decoding never lengthens a text, so the arena never moves while views point into it.
+    out->decoded.reserve(body.size());
+    if (body.empty()) return true;
     std::size_t start = 0;
     while (start <= body.size()) {
         std::size_t end = body.find('&', start);
         if (end == std::string_view::npos) end = body.size();
         std::string_view part = body.substr(start, end - start);
         std::size_t eq = part.find('=');
-        if (eq == std::string_view::npos) return std::nullopt;
-        auto key = UrlDecode(part.substr(0, eq));
-        auto value = UrlDecode(part.substr(eq + 1));
-        if (!key || !value || key->empty()) return std::nullopt;
-        fields.emplace_back(std::move(*key), std::move(*value));
+        if (eq == std::string_view::npos) return false;
+        auto key = Decoded(part.substr(0, eq), &out->decoded);
+        auto value = Decoded(part.substr(eq + 1), &out->decoded);
+        if (!key || !value || key->empty()) return false;
+        out->fields.emplace_back(*key, *value);
         start = end + 1;
     }
+    return true;
+}
+
+std::optional<Fields> ParseForm(std::string_view body) {
+    FormView view;
+    if (!ParseForm(body, &view)) return std::nullopt;
+    Fields fields;
+    fields.reserve(view.fields.size());
+    for (const auto& [key, value] : view.fields) fields.emplace_back(key, value);
     return fields;
 }
 
@@ -95,12 +127,34 @@ std::string TruncateUtf8(std::string_view text, std::size_t maxChars) {
     return std::string(text.substr(0, i));
 }
 
-std::string RequestCheck(std::string_view head, const std::vector<std::string_view>& values,
-                         std::string_view tail) {
-    std::string text(head);
+namespace {
+// head + values + tail, in a buffer each thread keeps.
+std::string_view SignedText(std::string_view head, const std::vector<std::string_view>& values,
+                            std::string_view tail) {
+    thread_local std::string text;
+    text.assign(head);
     for (auto v : values) text += v;
     text += tail;
-    return engine::Md5Hex(text);
+    return text;
+}
+}  // namespace
+
+std::string RequestCheck(std::string_view head, const std::vector<std::string_view>& values,
+                         std::string_view tail) {
+    return engine::Md5Hex(SignedText(head, values, tail));
+}
+
+bool CheckMatches(std::string_view head, const std::vector<std::string_view>& values,
+                  std::string_view tail, std::string_view check) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    const auto digest = engine::Md5(SignedText(head, values, tail));
+    if (!digest) return false;
+    std::array<char, 32> hex{};
+    for (std::size_t i = 0; i < digest->size(); ++i) {
+        hex[2 * i] = kDigits[(*digest)[i] >> 4];
+        hex[2 * i + 1] = kDigits[(*digest)[i] & 0x0f];
+    }
+    return SameText(std::string_view(hex.data(), hex.size()), check);
 }
 
 bool SameText(std::string_view a, std::string_view b) {

@@ -8,6 +8,7 @@
 
 #include "services/gameserver/Endpoints.h"
 #include "services/gameserver/Form.h"
+#include "services/gameserver/JsonText.h"
 #include "services/gameserver/MemoryRankings.h"
 
 namespace gameserver {
@@ -55,12 +56,6 @@ bool AllOf(std::string_view text, bool (*ok)(char)) {
     return true;
 }
 
-// Names are stored as given, so they may hold bytes that are not UTF-8; JSON cannot carry
-// those, and one such name must not break every list it appears in.
-std::string Dump(const json& j) {
-    return j.dump(-1, ' ', false, json::error_handler_t::replace);
-}
-
 }  // namespace
 
 GameServer::GameServer(ServerOptions options, std::shared_ptr<GameStore> store,
@@ -91,74 +86,95 @@ bool GameServer::LoadRankings(std::string* error) {
     return true;
 }
 
-void GameServer::HandleApi(std::string_view endpoint, std::string_view body, std::string_view peer,
-                           ApiDone done) {
-    auto finish = [this](int err, json& reply, const ApiDone& d) {
-        if (err != kOk) {
-            reply = json::object();  // a refusal carries nothing else
-            refusals_[static_cast<std::size_t>(err < kErrorCodes ? err : 0)].fetch_add(1);
-        }
-        reply["errcd"] = err;
-        answered_.fetch_add(1);
-        d(err, Dump(reply));
-    };
+struct GameServer::Decision {
+    int err = kOk;
     json reply = json::object();
+    Outcome outcome;
+};
+
+void GameServer::Decide(std::string_view endpoint, std::string_view body, std::string_view peer,
+                        Decision* d) {
+    auto refuse = [d](int err) { d->err = err; };
     const auto* e = Endpoints::Find(endpoint);
-    if (!e) return finish(kNotFound, reply, done);
+    if (!e) return refuse(kNotFound);
     // Floods of new players are refused before any work is done for them.
     if (Endpoints::IsNewUser(endpoint) && !newUsers_.Allow(std::string(peer))) {
-        return finish(kTooMany, reply, done);
+        return refuse(kTooMany);
     }
-    auto form = ParseForm(body);
-    if (!form) return finish(kMissingField, reply, done);
+    // Each event-loop thread keeps its decoding buffers, so a request allocates little.
+    thread_local FormView form;
+    thread_local std::vector<std::string_view> signedValues;
+    thread_local Endpoints::Values values;
+    if (!ParseForm(body, &form)) return refuse(kMissingField);
     // Each declared field exactly once, then rand, then ck.
     const std::size_t randSlot = e->fields.size();
     const std::size_t checkSlot = randSlot + 1;
-    std::vector<const std::string*> found(e->fields.size() + 2, nullptr);
-    auto slotOf = [&](const std::string& key) -> std::size_t {
+    constexpr std::size_t kMaxSlots = 8;
+    if (checkSlot >= kMaxSlots) return refuse(kMissingField);
+    std::array<std::string_view, kMaxSlots> found{};
+    std::array<bool, kMaxSlots> seen{};
+    auto slotOf = [&](std::string_view key) -> std::size_t {
         for (std::size_t i = 0; i < e->fields.size(); ++i) {
             if (key == e->fields[i]) return i;
         }
         if (key == "rand") return randSlot;
         if (key == "ck") return checkSlot;
-        return found.size();
+        return kMaxSlots;
     };
-    for (const auto& [key, value] : *form) {
+    for (const auto& [key, value] : form.fields) {
         std::size_t slot = slotOf(key);
-        if (slot == found.size()) continue;                          // unknown fields are ignored
-        if (found[slot]) return finish(kMissingField, reply, done);  // a repeat is ambiguous
-        found[slot] = &value;
+        if (slot == kMaxSlots) continue;               // unknown fields are ignored
+        if (seen[slot]) return refuse(kMissingField);  // a repeat is ambiguous
+        seen[slot] = true;
+        found[slot] = value;
     }
-    for (const auto* f : found) {
-        if (!f) return finish(kMissingField, reply, done);
+    for (std::size_t i = 0; i <= checkSlot; ++i) {
+        if (!seen[i]) return refuse(kMissingField);
     }
-    std::vector<std::string_view> signedValues;
-    for (std::size_t i = 0; i < checkSlot; ++i) signedValues.push_back(*found[i]);
-    if (!SameText(RequestCheck(options_.checkHead, signedValues, options_.checkTail),
-                  *found[checkSlot])) {
-        return finish(kBadCheck, reply, done);
+    signedValues.assign(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(checkSlot));
+    if (!CheckMatches(options_.checkHead, signedValues, options_.checkTail, found[checkSlot])) {
+        return refuse(kBadCheck);
     }
     // The check joins the values without separators, so a captured body could be cut anew with
     // the same check. A well-formed "rand" that is used once makes every such copy a replay
     // (a cut that moves characters into or out of "rand" leaves it malformed).
-    if (!IsRandomGuid(*found[randSlot])) return finish(kBadRand, reply, done);
+    if (!IsRandomGuid(found[randSlot])) return refuse(kBadRand);
 
-    Endpoints::Values values;
-    for (std::size_t i = 0; i < randSlot; ++i) values.push_back(*found[i]);
+    values.resize(randSlot);
+    for (std::size_t i = 0; i < randSlot; ++i) values[i].assign(found[i]);
     // Handlers only decide here; what they change happens in the write or after its commit.
-    Outcome outcome = e->handler(*this, values, reply);
-    if (outcome.err != kOk) return finish(outcome.err, reply, done);
+    d->outcome = e->handler(*this, values, d->reply);
+    if (d->outcome.err != kOk) return refuse(d->outcome.err);
     // Only a request that would be carried out uses up its "rand": a refused copy that arrives
     // first must not spend the value of the genuine request behind it.
-    if (!replays_.FirstUse(*found[randSlot])) return finish(kReplayed, reply, done);
-    if (!outcome.write) return finish(kOk, reply, done);
-    auto pending = std::make_shared<json>(std::move(reply));
-    writer_.Submit(std::move(outcome.write),
-                   [finish, pending, committed = std::move(outcome.committed),
-                    done = std::move(done)](int err) {
-                       if (err == kOk && committed) committed(*pending);
-                       finish(err, *pending, done);
-                   });
+    if (!replays_.FirstUse(found[randSlot])) return refuse(kReplayed);
+}
+
+std::string GameServer::Finish(Decision& d) {
+    if (d.err != kOk) {
+        d.reply = json::object();  // a refusal carries nothing else
+        refusals_[static_cast<std::size_t>(d.err < kErrorCodes ? d.err : 0)].fetch_add(1);
+    }
+    d.reply["errcd"] = d.err;
+    answered_.fetch_add(1, std::memory_order_relaxed);
+    return JsonText(d.reply);
+}
+
+void GameServer::Commit(std::shared_ptr<Decision> d, ApiDone done) {
+    auto write = std::move(d->outcome.write);
+    writer_.Submit(std::move(write), [this, d, done = std::move(done)](int err) {
+        if (err == kOk && d->outcome.committed) d->outcome.committed(d->reply);
+        d->err = err;
+        done(err, Finish(*d));
+    });
+}
+
+void GameServer::HandleApi(std::string_view endpoint, std::string_view body, std::string_view peer,
+                           ApiDone done) {
+    auto d = std::make_shared<Decision>();
+    Decide(endpoint, body, peer, d.get());
+    if (d->err != kOk || !d->outcome.write) return done(d->err, Finish(*d));
+    Commit(std::move(d), std::move(done));
 }
 
 std::string GameServer::StatusJson() const {
@@ -187,7 +203,7 @@ std::string GameServer::StatusJson() const {
                          {"retiredEarly", replays_.EarlyRetirements()}};
     s["rules"] = {{"fastestTimeMs", FastestPossibleTimeMs()}};
     s["players"] = rankings_->Status();
-    return Dump(s);
+    return JsonText(s);
 }
 
 bool GameServer::Sampled() {
@@ -237,29 +253,34 @@ void GameServer::ServeConfigFile(const HttpRequest& req, const ReplyFn& reply) {
 void GameServer::HandleHttp(HttpRequest&& req, ReplyFn reply) {
     std::string_view path = req.path;
     if (req.method == "POST" && path.substr(0, kApiPrefix.size()) == kApiPrefix) {
-        std::string endpoint(path.substr(kApiPrefix.size()));
-        const auto started = Clock::now();
+        const std::string_view endpoint = path.substr(kApiPrefix.size());
+        const bool known = Endpoints::Find(endpoint) != nullptr;
         const bool log = Sampled();
+        // What the log line needs outlives the request only when it is sampled.
+        std::string trace = log ? std::string(endpoint) : std::string();
         std::string peer = log ? std::string(req.peer) : std::string();
-        HandleApi(endpoint, req.body, req.peer,
-                  [this, endpoint, started, log, peer, reply](int err, std::string body) {
-                      HttpReply r;
-                      r.status = err == kTooMany                                  ? 429
-                                 : err == kNotFound && !Endpoints::Find(endpoint) ? 404
-                                                                                  : 200;
-                      r.body = std::move(body);
-                      if (log) {
-                          auto us = std::chrono::duration_cast<std::chrono::microseconds>(
-                                        Clock::now() - started)
-                                        .count();
-                          std::ostringstream line;
-                          line << "POST " << endpoint << " status=" << r.status << " errcd=" << err
-                               << " from=" << peer << " us=" << us;
-                          Log(line.str());
-                      }
-                      reply(std::move(r));
-                  });
-        return;
+        auto answer = [this, known, log, started = log ? Clock::now() : Clock::time_point(),
+                       trace = std::move(trace), peer = std::move(peer),
+                       reply = std::move(reply)](int err, std::string body) {
+            HttpReply r;
+            r.status = err == kTooMany ? 429 : err == kNotFound && !known ? 404 : 200;
+            r.body = std::move(body);
+            if (log) {
+                auto us =
+                    std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started)
+                        .count();
+                std::ostringstream line;
+                line << "POST " << trace << " status=" << r.status << " errcd=" << err
+                     << " from=" << peer << " us=" << us;
+                Log(line.str());
+            }
+            reply(std::move(r));
+        };
+        // Most requests are answered here and now, without a trip through the writer.
+        Decision now;
+        Decide(endpoint, req.body, req.peer, &now);
+        if (now.err != kOk || !now.outcome.write) return answer(now.err, Finish(now));
+        return Commit(std::make_shared<Decision>(std::move(now)), std::move(answer));
     }
     if (req.method == "GET" && path.substr(0, kConfigPrefix.size()) == kConfigPrefix) {
         return ServeConfigFile(req, reply);
@@ -279,8 +300,9 @@ int GameServer::Start(const std::string& host, int port) {
     limits.requestDeadline = std::chrono::milliseconds(options_.requestDeadlineMs);
     limits.maxBodyBytes = options_.maxBodyBytes;
     writer_.Start();
-    http_ = std::make_unique<HttpServer>(
-        limits, [this](HttpRequest&& req, ReplyFn reply) { HandleHttp(std::move(req), reply); });
+    http_ = std::make_unique<HttpServer>(limits, [this](HttpRequest&& req, ReplyFn reply) {
+        HandleHttp(std::move(req), std::move(reply));
+    });
     int bound = http_->Start(host, port);
     if (bound <= 0) {
         http_.reset();

@@ -20,6 +20,7 @@
 #include "services/gameserver/HttpServer.h"
 #include "services/gameserver/PlausibleScores.h"
 #include "services/gameserver/Rankings.h"
+#include "services/gameserver/ReplayCheck.h"
 #include "services/gameserver/ReplayGuard.h"
 #include "services/gameserver/Store.h"
 
@@ -37,8 +38,9 @@ enum ErrorCode : int {
     kReplayed = 7,     // this "rand" was used already
     kImplausible = 8,  // a score the race rules cannot produce
     kStorageFailure = 9,
-    kTooMany = 10,  // too many new players from one address
-    kErrorCodes = 11,
+    kTooMany = 10,    // too many new players from one address
+    kBadReplay = 11,  // a race replay that is cut short, too large or out of range
+    kErrorCodes = 12,
 };
 
 inline constexpr std::size_t kMaxNameChars = 32;
@@ -94,6 +96,12 @@ class GameServer {
     Rankings& Ranks() { return *rankings_; }
 
   private:
+    struct Decision;  // what the API makes of one request, before any write
+    void Decide(std::string_view endpoint, std::string_view body, std::string_view peer,
+                Decision* d);
+    // The reply text of a decided request (refusals counted); after the commit for a write.
+    std::string Finish(Decision& d);
+    void Commit(std::shared_ptr<Decision> d, ApiDone done);
     void HandleHttp(HttpRequest&& req, ReplyFn reply);
     void ServeConfigFile(const HttpRequest& req, const ReplyFn& reply);
     void Log(const std::string& line);
@@ -112,8 +120,10 @@ class GameServer {
     std::atomic<std::uint64_t> logCounter_{0};
     std::array<std::atomic<std::uint64_t>, kErrorCodes> refusals_{};  // by errcd
     std::atomic<std::uint64_t> answered_{0};
+    VerifiedTimes verified_;  // best times a race replay confirmed or contradicted
 
     friend class Endpoints;
+    friend struct ReplayEndpoint;
 };
 
 }  // namespace gameserver

@@ -2,6 +2,8 @@
 
 #include <utility>  // Boost 1.74 Asio uses std::exchange without including it
 
+#include <algorithm>
+#include <array>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -77,6 +79,58 @@ void Format(const HttpReply& r, bool keepAlive, bool http10, std::string* out) {
     out->append(r.body);
 }
 
+// Reads one request with no allocation of its own: the method, target and body go into the
+// connection's buffers (kept from request to request), and of the header fields only those the
+// server acts on are looked at. Limits, chunked decoding and keep-alive are Beast's.
+class RequestParser : public http::basic_parser<true> {
+  public:
+    RequestParser(std::string& method, std::string& target, std::string& body)
+        : method_(method), target_(target), body_(body) {}
+
+    int version = 11;
+    bool compressed = false;      // a Content-Encoding other than identity
+    bool expectContinue = false;  // "Expect: 100-continue"
+
+  private:
+    void on_request_impl(http::verb, beast::string_view method, beast::string_view target,
+                         int version, beast::error_code&) override {
+        method_.assign(method.data(), method.size());
+        target_.assign(target.data(), target.size());
+        this->version = version;
+        body_.clear();
+    }
+    void on_response_impl(int, beast::string_view, int, beast::error_code&) override {}
+    void on_field_impl(http::field name, beast::string_view, beast::string_view value,
+                       beast::error_code&) override {
+        if (name == http::field::content_encoding && !beast::iequals(value, "identity")) {
+            compressed = true;
+        } else if (name == http::field::expect && beast::iequals(value, "100-continue")) {
+            expectContinue = true;
+        }
+    }
+    void on_header_impl(beast::error_code&) override {}
+    void on_body_init_impl(const boost::optional<std::uint64_t>& length,
+                           beast::error_code&) override {
+        // The length is within the body limit by now.
+        if (length) body_.reserve(static_cast<std::size_t>(*length));
+    }
+    std::size_t on_body_impl(beast::string_view data, beast::error_code&) override {
+        body_.append(data.data(), data.size());
+        return data.size();
+    }
+    void on_chunk_header_impl(std::uint64_t, beast::string_view, beast::error_code&) override {}
+    std::size_t on_chunk_body_impl(std::uint64_t, beast::string_view data,
+                                   beast::error_code&) override {
+        body_.append(data.data(), data.size());
+        return data.size();
+    }
+    void on_finish_impl(beast::error_code&) override {}
+
+    std::string& method_;
+    std::string& target_;
+    std::string& body_;
+};
+
 }  // namespace
 
 struct HttpServer::Impl {
@@ -91,21 +145,35 @@ struct HttpServer::Impl {
     std::atomic<bool> stopping{false};
     std::atomic<bool> running{false};
     std::size_t nextWorker = 0;
+    Clock::duration tick{};  // how often each worker looks for passed deadlines
 
     void Accept();
+    void Sweep(Worker& worker);
 };
 
 struct HttpServer::Impl::Worker {
     asio::io_context io{1};
     asio::executor_work_guard<asio::io_context::executor_type> guard = asio::make_work_guard(io);
+    asio::steady_timer sweep{io};
     std::thread thread;
     std::unordered_set<Session*> sessions;  // touched only on this worker's thread
+    std::vector<Session*> expired;          // the sweep's scratch list
+
+    // Replies made on other threads (after a commit) wait here; one wake-up of the loop takes
+    // every reply that arrived meanwhile.
+    std::mutex mailboxMutex;
+    std::vector<std::pair<std::shared_ptr<Session>, HttpReply>> mailbox;
+    std::vector<std::pair<std::shared_ptr<Session>, HttpReply>> delivering;
+
+    void Post(std::shared_ptr<Session> session, HttpReply reply);
+    void DeliverMail();
 };
 
-class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
+class HttpServer::Impl::Session : public ReplyFn::Sink,
+                                  public std::enable_shared_from_this<Session> {
   public:
     Session(Impl& impl, Worker& worker, tcp::socket socket)
-        : impl_(impl), worker_(worker), socket_(std::move(socket)), timer_(worker.io) {}
+        : impl_(impl), worker_(worker), socket_(std::move(socket)) {}
 
     void Start() {
         worker_.sessions.insert(this);
@@ -116,6 +184,8 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
             loopback_ = remote.address().is_loopback();
         }
         socket_.set_option(tcp::no_delay(true), ec);
+        // Replies are sent straight away when the socket takes them, never waiting on it.
+        socket_.non_blocking(true, ec);
         ReadNext();
     }
 
@@ -127,7 +197,7 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
     void Close() {
         if (state_ == State::Closed) return;
         state_ = State::Closed;
-        timer_.cancel();
+        expiry_ = Expiry::None;
         beast::error_code ec;
         socket_.shutdown(tcp::socket::shutdown_both, ec);
         socket_.close(ec);
@@ -135,27 +205,74 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
         impl_.owner.counters_.openConnections.fetch_sub(1);
     }
 
+    bool ExpiredBy(Clock::time_point now) const {
+        return expiry_ != Expiry::None && now >= deadline_;
+    }
+    // The current phase's deadline has passed (from the worker's sweep).
+    void Expire() {
+        const Expiry what = expiry_;
+        expiry_ = Expiry::None;
+        if (what == Expiry::Close) return Close();
+        if (what == Expiry::Refuse && state_ == State::Reading) {
+            timedOut_ = true;
+            beast::error_code ec;
+            socket_.cancel(ec);  // the pending read ends with operation_aborted
+        }
+    }
+
+    void Deliver(HttpReply reply) override {
+        if (worker_.io.get_executor().running_in_this_thread()) return Write(std::move(reply));
+        worker_.Post(shared_from_this(), std::move(reply));
+    }
+
+    void Write(HttpReply reply) {
+        if (state_ == State::Closed) return;
+        if (impl_.stopping.load(std::memory_order_relaxed)) keepAlive_ = false;
+        state_ = State::Writing;
+        Format(reply, keepAlive_, http10_, &out_);
+        // A reply nearly always fits the socket's send buffer: one send, nothing to wait for.
+        beast::error_code ec;
+        std::size_t sent = socket_.write_some(asio::buffer(out_), ec);
+        if (ec && ec != asio::error::would_block && ec != asio::error::try_again) return Close();
+        if (ec) sent = 0;
+        if (sent == out_.size()) return Written();
+        // A reader that never reads its reply must not hold the connection for ever either.
+        SetDeadline(Limits().requestDeadline, Expiry::Close);
+        asio::async_write(socket_, asio::buffer(out_.data() + sent, out_.size() - sent),
+                          [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                              if (self->state_ == State::Closed) return;
+                              if (ec) return self->Close();
+                              self->Written();
+                          });
+    }
+
   private:
     enum class State { Idle, Reading, Handling, Writing, Draining, Closed };
+    // What happens when the current phase's deadline passes.
+    enum class Expiry { None, Close, Refuse };
     const HttpLimits& Limits() const { return impl_.owner.limits_; }
     HttpCounters& Counters() { return impl_.owner.counters_; }
 
-    // The timer guards whichever phase is current; a newer phase makes older expiries stale.
-    void Arm(std::chrono::milliseconds after, void (Session::*onExpiry)()) {
-        const auto phase = ++phase_;
-        timer_.expires_after(after);
-        timer_.async_wait([self = shared_from_this(), phase, onExpiry](beast::error_code ec) {
-            if (ec || phase != self->phase_ || self->state_ == State::Closed) return;
-            (self.get()->*onExpiry)();
-        });
+    // Deadlines are checked by the worker's sweep, so a request costs no timer of its own.
+    void SetDeadline(std::chrono::milliseconds after, Expiry what) {
+        deadline_ = Clock::now() + after;
+        expiry_ = what;
     }
 
     void ReadNext() {
-        if (impl_.stopping.load()) return Close();
+        if (impl_.stopping.load(std::memory_order_relaxed)) return Close();
         state_ = State::Idle;
         parser_.reset();
-        if (buffer_.size() > 0) return Parse();  // a pipelined request is waiting
-        Arm(Limits().idleTimeout, &Session::Close);
+        if (buffer_.size() > 0) {
+            // A pipelined request is waiting; taken from the loop so that a long pipeline does
+            // not nest one reply inside another.
+            expiry_ = Expiry::None;
+            asio::post(worker_.io, [self = shared_from_this()] {
+                if (self->state_ == State::Idle) self->Parse();
+            });
+            return;
+        }
+        SetDeadline(Limits().idleTimeout, Expiry::Close);
         ReadSome();
     }
 
@@ -176,11 +293,11 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
         if (!parser_) {
             state_ = State::Reading;
             timedOut_ = false;
-            parser_.emplace();
+            parser_.emplace(method_, target_, body_);
             parser_->header_limit(static_cast<std::uint32_t>(Limits().maxHeaderBytes));
             parser_->body_limit(Limits().maxBodyBytes);
             parser_->eager(true);
-            Arm(Limits().requestDeadline, &Session::DeadlinePassed);
+            SetDeadline(Limits().requestDeadline, Expiry::Refuse);
         }
         beast::error_code ec;
         while (buffer_.size() > 0 && !parser_->is_done()) {
@@ -199,29 +316,19 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
         ReadSome();
     }
 
-    void DeadlinePassed() {
-        if (state_ != State::Reading) return;
-        timedOut_ = true;
-        beast::error_code ec;
-        socket_.cancel(ec);  // the pending read ends with operation_aborted
-    }
-
     // The header is complete: refuse what cannot be served, and let a client that waits for
     // leave to send its body go on. False when the request has been answered already.
     bool HeaderAccepted() {
-        const auto& req = parser_->get();
-        auto coding = req[http::field::content_encoding];
-        if (!coding.empty() && !beast::iequals(coding, "identity")) {
+        if (parser_->compressed) {
             Counters().compressedBody.fetch_add(1);
             Refuse(415);
             return false;
         }
-        if (!parser_->is_done() && buffer_.size() == 0 &&
-            beast::iequals(req[http::field::expect], "100-continue")) {
+        if (!parser_->is_done() && buffer_.size() == 0 && parser_->expectContinue) {
             static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
             beast::error_code ec;
             // Tiny, and the socket's send buffer is empty between requests.
-            asio::write(socket_, asio::buffer(kContinue), ec);
+            socket_.write_some(asio::buffer(kContinue), ec);
         }
         return true;
     }
@@ -249,29 +356,21 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
     }
 
     void OnRequest() {
-        Counters().requests.fetch_add(1);
+        Counters().requests.fetch_add(1, std::memory_order_relaxed);
         state_ = State::Handling;
-        ++phase_;  // no deadline while the handler works; the writer answers every request
-        timer_.cancel();
-        auto& msg = parser_->get();
-        keepAlive_ = msg.keep_alive();
-        http10_ = msg.version() == 10;
+        expiry_ = Expiry::None;  // no deadline while the handler works; it answers every request
+        keepAlive_ = parser_->keep_alive();
+        http10_ = parser_->version == 10;
         HttpRequest req;
-        req.method = std::string_view(msg.method_string().data(), msg.method_string().size());
-        std::string_view target(msg.target().data(), msg.target().size());
+        req.method = method_;
+        std::string_view target = target_;
         req.path = target.substr(0, target.find('?'));
-        req.body = std::move(msg.body());
+        req.body = body_;
         req.peer = peer_;
         req.peerIsLoopback = loopback_;
-        auto self = shared_from_this();
-        impl_.owner.handler_(std::move(req), [self](HttpReply reply) {
-            if (self->worker_.io.get_executor().running_in_this_thread()) {
-                self->Write(std::move(reply));
-            } else {
-                asio::post(self->worker_.io,
-                           [self, r = std::move(reply)]() mutable { self->Write(std::move(r)); });
-            }
-        });
+        impl_.owner.handler_(std::move(req), ReplyFn(shared_from_this()));
+        // A large body's room is given back rather than kept by an idle connection.
+        if (body_.capacity() > kKeptBody) std::string().swap(body_);
     }
 
     void Refuse(int status) {
@@ -280,20 +379,13 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
         Write(Refusal(status));
     }
 
-    void Write(HttpReply reply) {
-        if (state_ == State::Closed) return;
-        if (impl_.stopping.load()) keepAlive_ = false;
-        state_ = State::Writing;
-        Format(reply, keepAlive_, http10_, &out_);
-        // A reader that never reads its reply must not hold the connection for ever either.
-        Arm(Limits().requestDeadline, &Session::Close);
-        asio::async_write(socket_, asio::buffer(out_),
-                          [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                              if (self->state_ == State::Closed) return;
-                              if (ec) return self->Close();
-                              if (!self->keepAlive_) return self->Linger();
-                              self->ReadNext();
-                          });
+    void Written() {
+        if (!keepAlive_) return Linger();
+        // The next request cannot have come yet: reading now would only find nothing. Read
+        // after the loop's other ready work instead, by when it often has, saving a call.
+        asio::post(worker_.io, [self = shared_from_this()] {
+            if (self->state_ == State::Writing) self->ReadNext();
+        });
     }
 
     // After a final reply: stop sending, and read (and drop) what the client still sends for a
@@ -302,7 +394,7 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
         state_ = State::Draining;
         beast::error_code ec;
         socket_.shutdown(tcp::socket::shutdown_send, ec);
-        Arm(std::chrono::milliseconds(500), &Session::Close);
+        SetDeadline(std::chrono::milliseconds(500), Expiry::Close);
         Drain();
     }
     void Drain() {
@@ -317,20 +409,56 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
     Impl& impl_;
     Worker& worker_;
     tcp::socket socket_;
-    asio::steady_timer timer_;
     static constexpr std::size_t kReadChunk = 4096;
+    static constexpr std::size_t kKeptBody = 4096;
     beast::flat_buffer buffer_{16 * 1024};  // holds at most a header's worth of unread bytes
-    std::optional<http::request_parser<http::string_body>> parser_;
+    std::optional<RequestParser> parser_;
+    std::string method_;
+    std::string target_;
+    std::string body_;
     std::string out_;
     std::array<char, 4096> scratch_{};
     std::string peer_;
+    Clock::time_point deadline_{};
+    Expiry expiry_ = Expiry::None;
     bool loopback_ = false;
     bool keepAlive_ = true;
     bool http10_ = false;
     bool timedOut_ = false;
     State state_ = State::Idle;
-    std::uint64_t phase_ = 0;
 };
+
+void HttpServer::Impl::Worker::Post(std::shared_ptr<Session> session, HttpReply reply) {
+    bool wake = false;
+    {
+        std::lock_guard lock(mailboxMutex);
+        wake = mailbox.empty();
+        mailbox.emplace_back(std::move(session), std::move(reply));
+    }
+    if (wake) asio::post(io, [this] { DeliverMail(); });
+}
+
+void HttpServer::Impl::Worker::DeliverMail() {
+    {
+        std::lock_guard lock(mailboxMutex);
+        delivering.swap(mailbox);
+    }
+    for (auto& [session, reply] : delivering) session->Write(std::move(reply));
+    delivering.clear();
+}
+
+void HttpServer::Impl::Sweep(Worker& worker) {
+    const auto now = Clock::now();
+    worker.expired.clear();
+    for (auto* s : worker.sessions) {
+        if (s->ExpiredBy(now)) worker.expired.push_back(s);
+    }
+    for (auto* s : worker.expired) s->Expire();
+    worker.sweep.expires_after(tick);
+    worker.sweep.async_wait([this, &worker](beast::error_code ec) {
+        if (!ec) Sweep(worker);
+    });
+}
 
 void HttpServer::Impl::Accept() {
     Worker& next = *workers[nextWorker];
@@ -394,8 +522,14 @@ int HttpServer::Start(const std::string& host, int port) {
     int bound = impl->acceptor->local_endpoint(ec).port();
     if (ec) return -1;
     impl->Accept();
+    // A twentieth of the shortest limit, so that a deadline is kept to within 5 %, but no
+    // more often than every 5 ms (tests use short limits) or less often than every 250 ms.
+    auto shortest = std::min(limits_.idleTimeout, limits_.requestDeadline);
+    impl->tick = std::clamp<Clock::duration>(shortest / 20, std::chrono::milliseconds(5),
+                                             std::chrono::milliseconds(250));
     for (auto& w : impl->workers) {
         auto* worker = w.get();
+        impl->Sweep(*worker);
         worker->thread = std::thread([worker] { worker->io.run(); });
     }
     impl->running = true;

@@ -14,11 +14,13 @@
 
 namespace gameserver {
 
+// One request as the handler sees it. The texts point into the connection's own buffers and
+// are valid only until the handler returns: copy what is needed later.
 struct HttpRequest {
-    std::string method;  // "GET", "POST", ...
-    std::string path;    // the target without its query
-    std::string body;
-    std::string peer;  // the client's address
+    std::string_view method;  // "GET", "POST", ...
+    std::string_view path;    // the target without its query
+    std::string_view body;
+    std::string_view peer;  // the client's address
     bool peerIsLoopback = false;
 };
 
@@ -28,8 +30,24 @@ struct HttpReply {
     std::string body;
 };
 
-// Called once per reply, from any thread.
-using ReplyFn = std::function<void(HttpReply)>;
+// Answers one request, once, from any thread. Cheap to copy; a copy that is never called
+// leaves its connection waiting until the server stops.
+class ReplyFn {
+  public:
+    struct Sink {
+        virtual ~Sink() = default;
+        virtual void Deliver(HttpReply reply) = 0;
+    };
+    ReplyFn() = default;
+    explicit ReplyFn(std::shared_ptr<Sink> sink) : sink_(std::move(sink)) {}
+    void operator()(HttpReply reply) const {
+        if (sink_) sink_->Deliver(std::move(reply));
+    }
+
+  private:
+    std::shared_ptr<Sink> sink_;
+};
+
 using HttpHandler = std::function<void(HttpRequest&&, ReplyFn)>;
 
 struct HttpLimits {

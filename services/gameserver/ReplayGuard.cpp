@@ -1,15 +1,25 @@
 #include "services/gameserver/ReplayGuard.h"
 
+#include <array>
 #include <random>
 
 namespace gameserver {
 
 namespace {
 constexpr std::size_t kFirstSlots = 1024;
+// Lowercase hex digits only; -1 for anything else. A table: every request's "rand" goes
+// through here twice.
+constexpr std::array<signed char, 256> kHexDigit = [] {
+    std::array<signed char, 256> t{};
+    for (auto& v : t) v = -1;
+    for (int c = '0'; c <= '9'; ++c)
+        t[static_cast<std::size_t>(c)] = static_cast<signed char>(c - '0');
+    for (int c = 'a'; c <= 'f'; ++c)
+        t[static_cast<std::size_t>(c)] = static_cast<signed char>(c - 'a' + 10);
+    return t;
+}();
 int Hex(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
+    return kHexDigit[static_cast<unsigned char>(c)];
 }
 std::uint64_t Mix(std::uint64_t x) {
     x ^= x >> 33;

@@ -1,8 +1,10 @@
 #include "services/roomserver/RoomServer.h"
 
 #include <algorithm>
+#include <random>
 
 #include "engine/Network.h"
+#include "services/roomserver/RoomBots.h"
 
 namespace roomserver {
 
@@ -23,6 +25,8 @@ struct RoomServer::Session {
     int objects = 0;
     int strikes = 0;
     bool kicked = false;
+    double lastHeard = 0;
+    bool streaming = false;  // its stream runs in its room
     // Token buckets of the rate limits.
     double msgTokens = 0;
     double byteTokens = 0;
@@ -39,10 +43,33 @@ struct RoomServer::Room {
     std::int32_t master = 0;
     std::vector<std::pair<std::int32_t, PeerId>> members;  // join order
     std::map<std::int32_t, ObjectInfo> objects;            // by view id
+    std::vector<PlayerEntry> bots;                         // computer players, after the members
+    double aloneSince = -1;
+};
+
+// The bots speak to every player in their room.
+class RoomServer::BotOut final : public RoomBots::Out {
+  public:
+    explicit BotOut(RoomServer& server) : server_(server) {}
+    void BotCall(std::uint32_t room, const CallMsg& m) override {
+        if (auto it = server_.rooms_.find(room); it != server_.rooms_.end())
+            server_.SendAll(server_.Others(*it->second, 0), MsgType::CallRelay, m);
+    }
+    void BotStream(std::uint32_t room, const StreamMsg& m) override {
+        if (auto it = server_.rooms_.find(room); it != server_.rooms_.end())
+            server_.SendAll(server_.Others(*it->second, 0), MsgType::StreamRelay, m);
+    }
+
+  private:
+    RoomServer& server_;
 };
 
 RoomServer::RoomServer(RoomServerSettings settings, PeerLink& link, LogFn log)
-    : settings_(std::move(settings)), link_(link), log_(std::move(log)) {}
+    : settings_(std::move(settings)),
+      link_(link),
+      log_(std::move(log)),
+      botOut_(std::make_unique<BotOut>(*this)),
+      bots_(std::make_unique<RoomBots>(*botOut_, std::random_device{}())) {}
 
 RoomServer::~RoomServer() = default;
 
@@ -98,6 +125,32 @@ void RoomServer::OnDisconnect(PeerId peer, double) {
     sessions_.erase(it);
 }
 
+void RoomServer::DropSilentMembers(double now) {
+    if (settings_.roomSilenceSec <= 0) return;
+    std::vector<Session*> silent;
+    for (auto& [peer, s] : sessions_)
+        if (s->roomId && s->streaming && now - s->lastHeard > settings_.roomSilenceSec)
+            silent.push_back(s.get());
+    for (Session* s : silent) Kick(*s, NetCause::ServerTimeout);
+}
+
+void RoomServer::SeatBots(Room& r) {
+    std::vector<std::int32_t> playerViews;
+    for (auto& [view, o] : r.objects) playerViews.push_back(view);
+    const std::vector<PeerId> players = Others(r, 0);
+    while (r.members.size() + r.bots.size() < r.maxPlayers) {
+        PlayerEntry bot{r.nextActor++, "CPU " + std::to_string(r.bots.size() + 1), true};
+        r.bots.push_back(bot);
+        const ObjectInfo o = bots_->RunnerFor(bot.actor);
+        r.objects.emplace(o.viewId, o);
+        SendAll(players, MsgType::PlayerEntered, PlayerEntered{bot});
+        SendAll(players, MsgType::ObjectCreated, ObjectCreated{o});
+        bots_->Seat(r.id, bot.actor, o.viewId, playerViews);
+    }
+    UpdateJoinable(r);
+    Log("room " + std::to_string(r.id) + ": " + std::to_string(r.bots.size()) + " bots seated");
+}
+
 void RoomServer::Kick(Session& s, std::uint32_t cause) {
     if (s.kicked) return;
     s.kicked = true;
@@ -134,6 +187,7 @@ void RoomServer::OnReceive(PeerId peer, Channel, std::span<const std::uint8_t> b
     auto it = sessions_.find(peer);
     if (it == sessions_.end()) return;
     Session& s = *it->second;
+    s.lastHeard = now;
     ++stats_.packetsIn;
     auto d = Decode(bytes);
     if (!d) {
@@ -179,7 +233,23 @@ void RoomServer::Tick(double now) {
             if (!s->validated && now - s->connectedAt > settings_.helloTimeoutSec)
                 late.push_back(s.get());
         for (Session* s : late) Kick(*s, NetCause::NotValidated);
+        DropSilentMembers(now);
+        if (settings_.botWaitSec > 0) {
+            for (auto& [id, r] : rooms_) {
+                // A player waiting alone in an open room of the race scene.
+                const bool alone = r->members.size() == 1 && r->bots.empty() && r->maxPlayers > 1 &&
+                                   !r->scene.empty() && (r->flags & kFlagOpen) &&
+                                   (r->flags & kFlagVisible);
+                if (!alone)
+                    r->aloneSince = -1;
+                else if (r->aloneSince < 0)
+                    r->aloneSince = now;
+                else if (now - r->aloneSince >= settings_.botWaitSec)
+                    SeatBots(*r);
+            }
+        }
     }
+    bots_->Tick(now);
 
     if (now - lastOnlineReport_ >= settings_.onlineReportSec) {
         lastOnlineReport_ = now;
@@ -328,6 +398,7 @@ void RoomServer::Join(Session& s, Room& r, bool created) {
     j.flags = r.flags;
     j.scene = r.scene;
     for (auto& [actor, peer] : r.members) j.players.push_back({actor, sessions_.at(peer)->name});
+    for (const PlayerEntry& bot : r.bots) j.players.push_back(bot);
     SendTo(s.peer, MsgType::Joined, j);
     for (auto& [id, o] : r.objects) SendTo(s.peer, MsgType::ObjectCreated, ObjectCreated{o});
     SendAll(others, MsgType::PlayerEntered, PlayerEntered{{s.actor, s.name}});
@@ -336,6 +407,7 @@ void RoomServer::Join(Session& s, Room& r, bool created) {
 void RoomServer::RemoveFromRoom(Session& s) {
     auto rit = rooms_.find(s.roomId);
     s.roomId = 0;
+    s.streaming = false;
     const std::int32_t actor = s.actor;
     s.actor = 0;
     s.objects = 0;
@@ -344,6 +416,7 @@ void RoomServer::RemoveFromRoom(Session& s) {
     std::erase_if(r.members, [&](const auto& m) { return m.second == s.peer; });
     std::erase_if(r.objects, [&](const auto& kv) { return kv.second.owner == actor; });
     if (r.members.empty()) {
+        bots_->Close(r.id);
         if (auto pool = joinable_.find(r.gameVersion); pool != joinable_.end()) {
             pool->second.erase(r.id);
             if (pool->second.empty()) joinable_.erase(pool);
@@ -362,7 +435,7 @@ void RoomServer::RemoveFromRoom(Session& s) {
 
 void RoomServer::UpdateJoinable(Room& r) {
     const bool open = (r.flags & kFlagOpen) && (r.flags & kFlagVisible) &&
-                      r.members.size() < r.maxPlayers && !r.members.empty();
+                      r.members.size() + r.bots.size() < r.maxPlayers && !r.members.empty();
     auto& pool = joinable_[r.gameVersion];
     if (open)
         pool.insert(r.id);
@@ -411,6 +484,7 @@ void RoomServer::OnCall(Session& s, Room& r, CallMsg m) {
     }
     ++stats_.relayedCalls;
     SendAll(to, MsgType::CallRelay, m);
+    if (!r.bots.empty()) bots_->OnCall(r.id, m);
 }
 
 void RoomServer::OnStream(Session& s, Room& r, StreamMsg m) {
@@ -424,7 +498,9 @@ void RoomServer::OnStream(Session& s, Room& r, StreamMsg m) {
     }
     if (!ValuesWellFormed(m.data)) return Strike(s, stats_.malformed, "bad stream values");
     m.sender = s.actor;
+    s.streaming = true;
     ++stats_.relayedStreams;
+    if (!r.bots.empty()) bots_->OnStream(r.id, m);
     // As a Message already, so that encoding copies nothing first.
     SendAll(Others(r, s.peer), MsgType::StreamRelay, Message(std::move(m)));
 }

@@ -41,6 +41,11 @@ struct RoomServerSettings {
     double bytesPerSecond = 1 << 20;
     int strikeLimit = 50;        // refused packets before a session is removed
     double onlineReportSec = 2;  // how often clients outside rooms hear the players online
+    // A room member whose stream stops this long is gone (killed or frozen), long before the
+    // transport would give up on it. Every game in a room streams its runner all the time.
+    double roomSilenceSec = 1.5;  // 0: only the transport's time-out
+    // A player alone in an open room this long gets computer runners in every free place.
+    double botWaitSec = 20;  // 0: never
 };
 
 // How the server answers; implemented by each transport.
@@ -71,6 +76,8 @@ struct RoomServerStats {
     std::uint64_t disconnects = 0;
 };
 
+class RoomBots;
+
 class RoomServer {
   public:
     using LogFn = std::function<void(std::string_view)>;
@@ -87,6 +94,8 @@ class RoomServer {
     const RoomServerStats& stats() const { return stats_; }
     int sessionCount() const { return static_cast<int>(sessions_.size()); }
     int roomCount() const { return static_cast<int>(rooms_.size()); }
+    // The computer runners of rooms that have them.
+    const RoomBots& bots() const { return *bots_; }
     const RoomServerSettings& settings() const { return settings_; }
 
   private:
@@ -111,6 +120,9 @@ class RoomServer {
     template <class M>
     void SendAll(const std::vector<PeerId>& peers, engine::roomproto::MsgType type, const M& m);
     void Log(std::string_view line);
+    void SeatBots(Room& r);
+    void DropSilentMembers(double now);
+    class BotOut;
 
     RoomServerSettings settings_;
     PeerLink& link_;
@@ -125,6 +137,8 @@ class RoomServer {
     double lastOnlineReport_ = 0;
     double lastHelloScan_ = 0;
     std::uint64_t logLines_ = 0;
+    std::unique_ptr<BotOut> botOut_;
+    std::unique_ptr<RoomBots> bots_;
 };
 
 }  // namespace roomserver

@@ -19,6 +19,8 @@ bool CheckRoomServerSettings(const RoomServerSettings& s, std::string* error) {
     if (s.maxObjectsPerPlayer < 1 || s.maxObjectsPerPlayer > 999)
         return bad("\"maxObjectsPerPlayer\" must be 1..999");
     if (s.helloTimeoutSec <= 0 || s.peerTimeoutSec <= 0) return bad("time-outs must be positive");
+    if (s.roomSilenceSec < 0) return bad("\"roomSilenceSec\" must be 0 or more");
+    if (s.botWaitSec < 0) return bad("\"botWaitSec\" must be 0 or more");
     if (!(s.serviceIntervalMs >= 0 && s.serviceIntervalMs <= 20))
         return bad("\"serviceIntervalMs\" must be 0..20");
     if (s.messagesPerSecond <= 0 || s.bytesPerSecond <= 0) return bad("rates must be positive");
@@ -50,6 +52,8 @@ std::optional<RoomServerSettings> LoadRoomServerSettings(const std::filesystem::
         s.messagesPerSecond = j.value("messagesPerSecond", s.messagesPerSecond);
         s.bytesPerSecond = j.value("bytesPerSecond", s.bytesPerSecond);
         s.strikeLimit = j.value("strikeLimit", s.strikeLimit);
+        s.roomSilenceSec = j.value("roomSilenceSec", s.roomSilenceSec);
+        s.botWaitSec = j.value("botWaitSec", s.botWaitSec);
     } catch (const nlohmann::json::exception& e) {
         return fail(e.what());
     }

@@ -223,3 +223,33 @@ TEST_F(RankingDialog, OnlyTheLatestTabsAnswerFillsTheList) {
     rig.app().RunFrames(2);
     EXPECT_EQ(Dialog()->listRankRowData.size(), 5u) << "the top-100 answer came too late";
 }
+
+// Rows whose time a race replay verified carry the mark; others, and lists from a server that
+// sends no marks, do not.
+TEST_F(RankingDialog, VerifiedTimesCarryTheVerifiedMark) {
+    std::string list = ListJson(0, 1, 4);
+    list.insert(list.size() - 1, R"(,"list_verified":[1,0,1,0])");
+    rig.answers["getranklist_time.php"] = list;
+    rig.profile().SetLastSelectedTimeRanking100orMe(0);
+    Open();
+    ASSERT_EQ(Dialog()->listRankRowData.size(), 4u);
+    std::vector<bool> marked;
+    for (const auto& row : Dialog()->listRankRowData) marked.push_back(row.verified);
+    EXPECT_EQ(marked, (std::vector<bool>{true, false, true, false}));
+    int shown = 0;
+    for (RankingRow* r : Rows()) {
+        ASSERT_NE(r->objVerified, nullptr);
+        EXPECT_EQ(r->objVerified->activeSelf(), r->verified);
+        shown += r->objVerified->activeSelf() ? 1 : 0;
+    }
+    EXPECT_EQ(shown, 2);
+
+    WebRequestData old;
+    old.list_userid = {5, 6};
+    old.list_score = {100, 90};
+    old.list_username = {"a", "b"};
+    auto rows = RankRows(&old, "5");
+    ASSERT_TRUE(rows);
+    EXPECT_FALSE((*rows)[0].verified);
+    EXPECT_FALSE((*rows)[1].verified);
+}

@@ -84,6 +84,43 @@ TEST(FormTest, RequestCheckMatchesKnownDigests) {
               "ee479ce9e4a0432c6fc156dabc6bf005");
 }
 
+TEST(FormTest, ViewsReadTheSameAsCopiesAndStayValidWhenReused) {
+    // Many escaped fields fill the decoding room; every earlier view must still read right.
+    std::string body;
+    std::vector<std::string> want;
+    for (int i = 0; i < 40; ++i) {
+        body += (i ? "&k" : "k") + std::to_string(i) + "=%E3%82%86+" + std::to_string(i);
+        want.push_back("ゆ " + std::to_string(i));
+    }
+    FormView view;
+    for (const std::string& b : {body, std::string("b=2&a=%E3%82%86+x&c=&d=%26%3D%2B"), body}) {
+        ASSERT_TRUE(ParseForm(b, &view)) << b;
+        auto copies = ParseForm(b);
+        ASSERT_TRUE(copies);
+        ASSERT_EQ(view.fields.size(), copies->size());
+        for (std::size_t i = 0; i < copies->size(); ++i) {
+            EXPECT_EQ(view.fields[i].first, (*copies)[i].first);
+            EXPECT_EQ(view.fields[i].second, (*copies)[i].second);
+        }
+    }
+    for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(view.fields[i].second, want[i]);
+    for (const char* bad : {"a=%4", "a", "=1", "a=1&&b=2"}) EXPECT_FALSE(ParseForm(bad, &view));
+    EXPECT_TRUE(ParseForm("", &view));
+    EXPECT_TRUE(view.fields.empty());
+}
+
+TEST(FormTest, CheckMatchesOnlyTheExactDigest) {
+    const std::vector<std::string_view> values = {"123", "10500",
+                                                  "0f8fad5b-d9cb-469f-a165-70867728950e"};
+    EXPECT_TRUE(CheckMatches("zF7q", values, "Kp3xW9mL", "96f1022fc2a527d0aa003ae8d1a625c4"));
+    for (const char* wrong :
+         {"96F1022FC2A527D0AA003AE8D1A625C4", "96f1022fc2a527d0aa003ae8d1a625c5",
+          "96f1022fc2a527d0aa003ae8d1a625c", "96f1022fc2a527d0aa003ae8d1a625c44", ""}) {
+        EXPECT_FALSE(CheckMatches("zF7q", values, "Kp3xW9mL", wrong)) << wrong;
+    }
+    EXPECT_TRUE(CheckMatches("zF7q", {}, "Kp3xW9mL", RequestCheck("zF7q", {}, "Kp3xW9mL")));
+}
+
 TEST(FormTest, SameTextComparesWholeTexts) {
     EXPECT_TRUE(SameText("abc", "abc"));
     EXPECT_FALSE(SameText("abc", "abd"));
