@@ -1,6 +1,7 @@
 #include "game/app/HeadlessPlayer.h"
 
 #include <chrono>
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -14,6 +15,7 @@
 #include "game/race/GameController.h"
 #include "game/race/HeadlessRace.h"
 #include "game/race/PlayerInputScript.h"
+#include "game/race/ReplayRun.h"
 
 using nlohmann::json;
 
@@ -152,7 +154,10 @@ int HeadlessPlayer::Run(const std::function<void(double)>& advanceClock, std::st
             resultSeen = true;
             result = gc->lastResult;
             int chara = gc->playerSelectNum;
+            // The figures of the result's Stats view.
+            const json stats = gc->raceStats ? StatsJson(*gc->raceStats) : json(nullptr);
             emit_(json{{"event", "result"},
+                       {"stats", stats},
                        {"place", result.rank},
                        {"time", result.time},
                        {"xp", result.points},

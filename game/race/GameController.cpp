@@ -20,6 +20,7 @@
 #include "game/race/PanelRank.h"
 #include "game/race/PlayerInputScript.h"
 #include "game/race/ReplayFiles.h"
+#include "game/race/StatsView.h"
 
 using namespace engine;
 
@@ -281,13 +282,22 @@ void GameController::BeginRecording() {
 }
 
 void GameController::MakeGhost() {
+    bestRun = replay_files::Load(world().files(), replay_files::BestOfLevel(levelNum));
     if (!ghost_setting::IsOn(world().plainPrefs())) return;
-    auto best = replay_files::Load(world().files(), replay_files::BestOfLevel(levelNum));
     CharaController* me = PlayerRunner();
-    if (!best || !me) return;
+    if (!bestRun || !me) return;
     const Vec3 start = me->transform().position();
-    ghost = GhostRunner::Create(world(), *best, me, start);
-    if (ghost) Log("ghost of the level's best run: " + FormatFloat(best->time, 2) + " s");
+    ghost = GhostRunner::Create(world(), *bestRun, me, start);
+    if (ghost) Log("ghost of the level's best run: " + FormatFloat(bestRun->time, 2) + " s");
+}
+
+void GameController::ShowRaceStats() {
+    // The race's figures come from racing its replay again, as the headless player's do.
+    if (recorder.complete()) raceStats = StatsOfReplay(recorder.replay());
+    if (bestRun) bestRunStats = StatsOfReplay(*bestRun);
+    Show(buttonStats, raceStats.has_value());
+    if (statsView && raceStats)
+        statsView->Fill(*raceStats, bestRunStats ? &*bestRunStats : nullptr);
 }
 
 void GameController::KeepReplay(bool newBestTime) {
@@ -427,6 +437,7 @@ void GameController::Update() {
     CalculateMiniMapSlider();
     if (CheckRaceIsEnd() && !gameResultflag) {
         if (p) recorder.Finish(p->raceTime, p->resultNum);
+        ShowRaceStats();
         gameResultflag = true;
         StartRoutine(ShowGameResult());
     }

@@ -4,6 +4,7 @@
 // result sequence with records, points, coins, the podium and the buttons to go on.
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "engine/Math.h"
 #include "engine/Random.h"
 #include "game/race/RaceRecorder.h"
+#include "game/race/RaceStats.h"
 #include "game/race/StartSequence.h"
 
 namespace engine {
@@ -28,6 +30,7 @@ class SoundManager;
 class CameraController;
 class ResultShare;
 class GhostRunner;
+class StatsView;
 
 // A runner template: builds a runner object of one of the eight models.
 using CharacterTemplate = std::function<engine::GameObject*(engine::World&)>;
@@ -127,6 +130,14 @@ class GameController : public engine::Behaviour {
     // The best run of the level, racing along in the player's lane (none: no best run kept yet,
     // or switched off).
     GhostRunner* ghost = nullptr;
+    // The level's best run as it was kept before this race (the ghost's, and the Stats view's
+    // comparison).
+    std::optional<RaceReplay> bestRun;
+    // The human's race and the best run as the Stats view shows them, once the race is over.
+    std::optional<RaceStats> raceStats;
+    std::optional<RaceStats> bestRunStats;
+    StatsView* statsView = nullptr;  // scene value
+    engine::GameObject* buttonStats = nullptr;
     float courseDistance = 0;
     float cameraMaxAngle = 164;
     bool flagLevelSelected = false;
@@ -201,6 +212,7 @@ class GameController : public engine::Behaviour {
     void PodiumChange();
     void BeginRecording();
     void MakeGhost();
+    void ShowRaceStats();
     void KeepReplay(bool newBestTime);
     void LeaveTo(const char* scene, bool backSound);
     void PlaySE(int id);

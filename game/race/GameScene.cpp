@@ -14,6 +14,7 @@
 #include "game/race/RaceHud.h"
 #include "game/race/RaceStage.h"
 #include "game/race/ResultShare.h"
+#include "game/race/StatsView.h"
 
 using namespace engine;
 using namespace ui_style;
@@ -471,6 +472,8 @@ void RegisterGameScene(World& world) {
         GameObject* fx = MakeGroup(w, canvas, "Effects");
         auto* confetti = fx->AddComponent<Confetti>();
         gc->particleConfetti.push_back({[confetti] { confetti->Play(); }});
+        gc->statsView = BuildStatsView(w, result, MakeGroup(w, canvas, "StatsOverlay"), L.jp);
+        gc->buttonStats = gc->statsView->openButton;
         // Last on the canvas, so the share preview lies over the result and the confetti.
         BuildShare(w, gc, result, MakeGroup(w, canvas, "ShareOverlay"), L);
         // The podium's camera flashes light the 3D scene: their veil has a canvas of its own

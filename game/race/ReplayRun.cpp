@@ -6,8 +6,21 @@
 
 #include "game/race/RaceReplay.h"
 #include "game/race/RaceSimulator.h"
+#include "game/race/StatsView.h"
 
 using nlohmann::json;
+
+json StatsJson(const RaceStats& s) {
+    const StatsFigures f = StatsFigures::Of(s);
+    auto shown = [](float v, double unit) {
+        return std::round(static_cast<double>(v) / unit) * unit;
+    };
+    return {{"reaction", f.reaction ? json(shown(*f.reaction, 0.01)) : json(nullptr)},
+            {"topSpeed", shown(f.topSpeed, 0.1)},
+            {"maxCombo", f.maxCombo},
+            {"tapsPerSecond", shown(f.tapsPerSecond, 0.1)},
+            {"misses", f.misses}};
+}
 
 int RunReplay(std::string_view bytes, std::string& error,
               const std::function<void(const std::string&)>& emit) {
@@ -15,7 +28,10 @@ int RunReplay(std::string_view bytes, std::string& error,
     if (!replay) return 1;
     RaceSetup setup;
     setup.replay = &*replay;
-    const RaceResult r = RaceSimulator(setup).Run();
+    RaceStats stats;
+    RaceSimulator sim(setup);
+    sim.CollectStats(&stats);
+    const RaceResult r = sim.Run();
     emit(json{{"event", "race"},
               {"seed", replay->seed},
               {"level", replay->level},
@@ -45,6 +61,7 @@ int RunReplay(std::string_view bytes, std::string& error,
               {"time", me.raceTime},
               {"level", replay->level},
               {"recorded", {{"place", replay->place}, {"time", replay->time}}},
+              {"stats", StatsJson(stats)},
               {"agrees", agrees}}
              .dump());
     if (!agrees) {

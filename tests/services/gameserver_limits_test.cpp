@@ -41,6 +41,7 @@ class RawClient {
     RawClient& operator=(const RawClient&) = delete;
 
     bool connected() const { return connected_; }
+    int fd() const { return fd_; }
     bool Send(std::string_view bytes) {
         while (!bytes.empty()) {
             ssize_t n = send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
@@ -172,6 +173,54 @@ TEST_F(GameServerLimitsTest, SlowClientsDelayNoOneAndAreCutAtTheDeadline) {
     EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(2500));
     for (std::size_t i = 1; i < slow.size(); ++i) slow[i]->ReadAll();
     EXPECT_EQ(Status()["http"]["deadlineExpired"], 200);
+}
+
+TEST_F(GameServerLimitsTest, PipelinedRequestsAreAllAnsweredInOrder) {
+    Start();
+    auto uid = h_.NewUser();
+    h_.Call("entryrank_time.php", {{"diu", uid}, {"score_time", "15000"}});
+    std::string requests;
+    for (int i = 0; i < 3; ++i) {
+        const std::string body = Encode(Signed({{"diu", uid}}));
+        requests +=
+            Head("getrank_time.php", "Content-Length: " + std::to_string(body.size()) + "\r\n") +
+            body;
+    }
+    requests += Head("getrank_time.php", "Content-Length: 0\r\nConnection: close\r\n");
+    RawClient c(h_.Port());
+    ASSERT_TRUE(c.Send(requests));  // all four in one piece
+    const std::string all = c.ReadAll();
+    std::size_t at = 0;
+    for (int i = 0; i < 4; ++i) {
+        at = all.find("HTTP/1.1 200 OK", at);
+        ASSERT_NE(at, std::string::npos) << "reply " << i << " of:\n" << all;
+        at += 1;
+    }
+    EXPECT_EQ(all.find("HTTP/1.1", at), std::string::npos) << "no fifth reply";
+    EXPECT_NE(all.find("\"userrank\":1"), std::string::npos);
+    EXPECT_NE(all.find("Connection: close"), std::string::npos) << "the last one ends it";
+}
+
+TEST_F(GameServerLimitsTest, AReplyLargerThanTheSocketTakesIsSentWholeToASlowReader) {
+    Start();
+    const std::string big(6 * 1024 * 1024, 'z');
+    std::ofstream(h_.Dir() / "adorder" / "big.txt") << big;
+    RawClient c(h_.Port());
+    ASSERT_TRUE(c.Send("GET /ap/adorder/big.txt HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the server's send fills up
+    std::string all;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = recv(c.fd(), buf, sizeof buf, 0);
+        if (n <= 0) break;
+        all.append(buf, static_cast<std::size_t>(n));
+    }
+    auto body = all.find("\r\n\r\n");
+    ASSERT_NE(body, std::string::npos);
+    EXPECT_EQ(all.substr(0, all.find("\r\n")), "HTTP/1.1 200 OK");
+    EXPECT_EQ(all.size() - body - 4, big.size());
+    // And the server still answers others meanwhile and after.
+    EXPECT_FALSE(h_.NewUser().empty());
 }
 
 TEST_F(GameServerLimitsTest, ConnectionsBeyondTheCapAreTurnedAway) {
