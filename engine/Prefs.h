@@ -21,6 +21,9 @@ class Prefs {
     virtual void DeleteKey(std::string_view key) = 0;
     // Writes everything set since the last flush as one committed transaction.
     virtual void Save() = 0;
+    // True while something set or deleted is not yet on disk (before a Save(), or after one that
+    // could not write). A store that keeps nothing on disk has nothing to lose.
+    virtual bool HasUnsavedChanges() const { return false; }
 };
 
 }  // namespace engine

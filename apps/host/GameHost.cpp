@@ -138,7 +138,8 @@ bool SetUpGameWorld(engine::World& world, const HostOptions& options, GameSettin
     return true;
 }
 
-void SaveStores(engine::World& world) {
+bool SaveStores(engine::World& world) {
     world.plainPrefs().Save();
     world.securePrefs().Save();
+    return !world.plainPrefs().HasUnsavedChanges() && !world.securePrefs().HasUnsavedChanges();
 }

@@ -45,5 +45,6 @@ std::string DefaultDataDir();
 bool SetUpGameWorld(engine::World& world, const HostOptions& options, GameSettings& settings,
                     std::string& error);
 
-// Flushes both preference stores; called on a clean quit.
-void SaveStores(engine::World& world);
+// Flushes both preference stores; called on a clean quit. False when something could not be
+// written (the stores have said why on the warning channel).
+bool SaveStores(engine::World& world);

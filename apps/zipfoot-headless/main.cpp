@@ -28,6 +28,9 @@
 
 namespace {
 
+// Exit codes: 0 done, 1 the run failed, 2 bad options, 3 played but the profile was not saved.
+constexpr int kExitUnsaved = 3;
+
 // Prints every request the game sends, then hands it on.
 class LoggingHttp : public engine::HttpClient {
   public:
@@ -82,7 +85,25 @@ void Usage() {
         "  --skip-minutes M    then let the clock jump M minutes and collect the XP\n"
         "  --stat NAME         spend the XP on MaxSpeed, Accele, Brake or HP (default MaxSpeed;\n"
         "                      none: keep it)\n"
-        "  --stop-after-start  quit right after starting (the training runs on while closed)\n");
+        "  --stop-after-start  quit right after starting (the training runs on while closed)\n"
+        "exit code: 0 done, 1 the run failed, 2 bad options, 3 played but the profile could not\n"
+        "be saved (storage trouble is also printed to stderr and as \"warning\" events)\n");
+}
+
+// Saves the profile and picks the exit code. A run whose progress did not reach the disk has not
+// done its job, so a script that drives the player must not carry on as if it had: it ends with
+// kExitUnsaved after an "unsaved" event. Files set aside and recovered are only warnings, since the
+// profile on disk is whole again.
+int Finish(engine::World& world, int rc, const std::string& error) {
+    const bool saved = SaveStores(world);
+    if (rc != 0) std::fprintf(stderr, "zipfoot-headless: %s\n", error.c_str());
+    if (saved) return rc;
+    std::printf("%s\n", nlohmann::json{{"event", "unsaved"}}.dump().c_str());
+    std::fflush(stdout);
+    std::fprintf(stderr,
+                 "zipfoot-headless: the profile could not be saved; this run's progress is lost "
+                 "(see the warnings above)\n");
+    return rc != 0 ? rc : kExitUnsaved;
 }
 
 }  // namespace
@@ -273,10 +294,8 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
         });
         onlinePlayer.onFrame = player.onFrame;
-        int rc = onlinePlayer.Run([c](double s) { c->Advance(s); }, error);
-        SaveStores(world);
-        if (rc != 0) std::fprintf(stderr, "zipfoot-headless: %s\n", error.c_str());
-        return rc;
+        const int rc = onlinePlayer.Run([c](double s) { c->Advance(s); }, error);
+        return Finish(world, rc, error);
     }
     int rc;
     if (training) {
@@ -301,7 +320,5 @@ int main(int argc, char** argv) {
             }
         }
     }
-    SaveStores(world);
-    if (rc != 0) std::fprintf(stderr, "zipfoot-headless: %s\n", error.c_str());
-    return rc;
+    return Finish(world, rc, error);
 }

@@ -219,6 +219,7 @@ int main(int argc, char** argv) {
             prefs.SetInt(kKeyWindowHeight, ws.height);
         }
     }
-    SaveStores(world);
+    if (!SaveStores(world))
+        world.log().Warn("the profile could not be saved; this session's progress is lost");
     return 0;
 }

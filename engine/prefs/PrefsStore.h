@@ -106,6 +106,7 @@ class CachedPrefs : public Prefs {
     void SetString(std::string_view key, std::string_view value) final;
     void DeleteKey(std::string_view key) final;
     void Save() final;
+    bool HasUnsavedChanges() const final { return !dirty_.empty(); }
 
     // Opens the file and loads it. Factories call it once, right after construction (the codec
     // hooks are not ready inside the base constructor).

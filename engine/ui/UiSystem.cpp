@@ -409,7 +409,9 @@ Selectable* UiSystem::FocusToward(Vec2 dir) {
                                        0.5f);
         // Otherwise straight ahead first; a sideways step counts double.
         const float score = inLane ? gap + 0.25f * across : along + 2 * across;
-        if (!best || (inLane && !bestInLane) || (inLane == bestInLane && score < bestScore)) {
+        // Near ties (within half a pixel) go to the one first in reading order.
+        if (!best || (inLane && !bestInLane) ||
+            (inLane == bestInLane && score < bestScore - 0.5f)) {
             best = s;
             bestInLane = inLane;
             bestScore = score;

@@ -18,6 +18,8 @@ inline constexpr engine::Color kPanel{0.98f, 0.97f, 0.93f, 1};
 inline constexpr engine::Color kPanelEdge{0.95f, 0.55f, 0.18f, 1};
 inline constexpr engine::Color kStrong{0.96f, 0.42f, 0.13f, 1};
 inline constexpr engine::Color kPlain{0.88f, 0.90f, 0.95f, 1};
+// A plain button drawn small on a light ground (the tap-button layout miniatures).
+inline constexpr engine::Color kPlainShade{0.45f, 0.5f, 0.62f, 1};
 inline constexpr engine::Color kSky{0.36f, 0.68f, 0.95f, 1};
 inline constexpr engine::Color kTrack{0.80f, 0.32f, 0.24f, 1};
 inline constexpr engine::Color kGrass{0.35f, 0.70f, 0.32f, 1};

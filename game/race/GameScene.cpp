@@ -231,7 +231,7 @@ void BuildTutorial(World& w, GameController* gc, GameObject* canvas, Lang L) {
         const float sz[3] = {30, 34, 60};
         for (int s = 0; s < 2; ++s)
             MakePanel(w, &preview->gameObject(), "Dot", {0.5f, 0}, {px[i][s], 30 + sz[i] * 0.3f},
-                      {sz[i], sz[i] * 0.8f}, s ? kStrong : kPlain, 6)
+                      {sz[i], sz[i] * 0.8f}, s ? kStrong : kPlainShade, 6)
                 ->outlineWidth = 0;
         Bind(MakeButton(w, &setting->gameObject(), "ButtonType" + std::to_string(i) + "Choice",
                         names[i], {0.5f, 0.5f}, {x, -110}, {240, 72}, true, lbl),

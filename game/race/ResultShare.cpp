@@ -7,6 +7,7 @@
 #include "engine/World.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/Ui.h"
+#include "engine/ui/UiSystem.h"
 #include "game/app/AppManager.h"
 #include "game/app/SoundManager.h"
 #include "game/profile/DataManager.h"
@@ -60,6 +61,8 @@ void ResultShare::OnClickShare() {
     if (isShareClicked) return;
     PlaySE(SEID::ButtonOn);
     isShareClicked = true;
+    // A keyboard player's focus ring around the share button stays out of the picture.
+    world().ui().SetSelected(nullptr);
     StartRoutine(ScreenCaptureAndSetRawImageForShare(0.1f));
 }
 

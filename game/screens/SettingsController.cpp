@@ -94,12 +94,15 @@ void SettingsController::OnClickButtonType(int n) {
 }
 
 void SettingsController::OnSelectedLanguage(int idx) {
+    // Without a user id the name line reads "(not registered)", which is in the language too.
+    const std::string oldDefault = DefaultName();
     if (DataManager::Instance) {
         DataManager::Instance->SetSelectedLanguage(idx);
         world().securePrefs().Save();
     }
     ChangeAllLocalizedTexts(world(), idx,
                             AppManager::Instance ? &AppManager::Instance->gameObject() : nullptr);
+    if (textPlayerName && textPlayerName->text == oldDefault) textPlayerName->text = DefaultName();
 }
 
 void SettingsController::SetNoteOfRewardButton() {

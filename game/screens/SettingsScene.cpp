@@ -1,6 +1,8 @@
 // Builds "SettingsScene": a tap-button layout column and a switch column between the title bar
 // and the bottom buttons. Every text the player reads carries both languages, so switching the
 // language re-localises the whole screen at once.
+#include <algorithm>
+
 #include "engine/World.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Ui.h"
@@ -88,7 +90,7 @@ void BuildLayoutColumn(World& w, SettingsController* sc, GameObject* column) {
             Image* dot =
                 MakePanel(w, &preview->gameObject(), "Dot", {0.5f, 0},
                           {choices[i].dots[s], 10 + choices[i].size * 0.4f},
-                          {choices[i].size, choices[i].size * 0.8f}, s ? kStrong : kPlain, 5);
+                          {choices[i].size, choices[i].size * 0.8f}, s ? kStrong : kPlainShade, 5);
             dot->raycastTarget = false;
         }
         sc->imageFrameForButtonSetting.push_back(frame);
@@ -98,9 +100,9 @@ void BuildLayoutColumn(World& w, SettingsController* sc, GameObject* column) {
     }
 
     // Language: two segments, English first (the profile's language numbers).
-    Caption(w, column, "TitleLanguage", "言語", "Language", 26, {0.5f, 1}, {0, -212}, {520, 36});
+    Caption(w, column, "TitleLanguage", "言語", "Language", 26, {0.5f, 1}, {0, -210}, {520, 36});
     GameObject* seg = w.CreateObject("SegmentLanguage", column);
-    seg->AddComponent<RectTransform>()->Place({0.5f, 1}, {0, -254}, {400, 52});
+    seg->AddComponent<RectTransform>()->Place({0.5f, 1}, {0, -258}, {400, 52});
     auto* segment = seg->AddComponent<SegmentController>();
     segment->isNoEventIfSelected = true;
     const char* names[2] = {"English", "日本語"};
@@ -122,15 +124,15 @@ void BuildLayoutColumn(World& w, SettingsController* sc, GameObject* column) {
 
     // Leaderboard name: the name line is a see-through button over the input field.
     Caption(w, column, "TitleName", "ランキングの名前", "Leaderboard name", 26, {0.5f, 1},
-            {0, -306}, {520, 36});
+            {0, -310}, {520, 36});
     InputFieldLook look;
     look.fontSize = 26;
     InputField* input =
-        MakeInputField(w, column, "InputFieldYourName", {0.5f, 1}, {0, -348}, {420, 54}, "", look);
+        MakeInputField(w, column, "InputFieldYourName", {0.5f, 1}, {0, -356}, {420, 54}, "", look);
     input->characterLimit = 0;  // cut to 16 when the edit ends, as the server is told
     input->navigable = false;
     sc->inputFieldYourName = input;
-    Image* line = MakePanel(w, column, "ButtonPlayerName", {0.5f, 1}, {0, -348}, {420, 54},
+    Image* line = MakePanel(w, column, "ButtonPlayerName", {0.5f, 1}, {0, -356}, {420, 54},
                             Color{0, 0, 0, 0}, 16);
     sc->btnPlayerName = line->gameObject().AddComponent<Button>();
     sc->btnPlayerName->targetGraphic = line;
@@ -140,15 +142,15 @@ void BuildLayoutColumn(World& w, SettingsController* sc, GameObject* column) {
     sc->textPlayerName->wrap = false;
     sc->textPlayerName->resizeTextForBestFit = true;
     sc->objPlayerNameNote = &Caption(w, column, "PlayerNameNote", "16文字まで・Enterで決定",
-                                     "Up to 16 characters, Enter to save", 20, {0.5f, 1}, {0, -394},
+                                     "Up to 16 characters, Enter to save", 20, {0.5f, 1}, {0, -402},
                                      {520, 30}, kYellow, false)
                                  ->gameObject();
 
-    Caption(w, column, "TitleUserID", "ユーザーID", "User ID", 22, {0, 1}, {120, -446}, {200, 32},
+    Caption(w, column, "TitleUserID", "ユーザーID", "User ID", 22, {0, 1}, {120, -454}, {200, 32},
             kPaper, false)
         ->alignment = TextAlign::MiddleLeft;
     sc->textUserID =
-        MakeText(w, column, "TextUserID", "", 22, {0, 1}, {370, -446}, {300, 32}, kPaper, true);
+        MakeText(w, column, "TextUserID", "", 22, {0, 1}, {370, -454}, {300, 32}, kPaper, true);
     sc->textUserID->alignment = TextAlign::MiddleLeft;
 }
 
@@ -178,6 +180,49 @@ void BuildSwitchColumn(World& w, SettingsController* sc, GameObject* column) {
         "ButtonTrainingAlert");
 }
 
+// In a portrait window the two columns side by side would shrink to the window's width; there
+// they stack, one above the other, as large as the height between the title bar and the bottom
+// buttons allows. Desktop windows change shape at any time, so this follows every frame.
+class SettingsColumnLayout : public Behaviour {
+  public:
+    RectTransform* left = nullptr;
+    RectTransform* right = nullptr;
+    static constexpr Vec2 kColumn{580, 500};
+    static constexpr float kSideBySideX = 310, kCentreY = -10, kGap = 20;
+    static constexpr float kBars = 240;  // the title bar and the bottom buttons, with margins
+
+    // The columns' scale when stacked in a panel of this size, or 0 when side by side fits better.
+    static float StackedScale(Vec2 panel) {
+        const float s = std::min(
+            {2.0f, (panel.y - kBars) / (2 * kColumn.y + kGap), (panel.x - 40) / kColumn.x});
+        return s >= 1.15f ? s : 0;
+    }
+
+  protected:
+    void Start() override { Apply(); }
+    void LateUpdate() override { Apply(); }
+
+  private:
+    void Apply() {
+        if (!left || !right) return;
+        auto* panel = gameObject().GetComponent<RectTransform>();
+        if (!panel) return;
+        const float s = StackedScale(panel->size());
+        auto place = [](RectTransform* c, Vec2 pos, float scale) {
+            c->anchoredPosition = pos;
+            c->transform().localScale = {scale, scale, 1};
+        };
+        if (s > 0) {
+            const float y = (kColumn.y + kGap) * 0.5f * s;
+            place(left, {0, kCentreY + y}, s);
+            place(right, {0, kCentreY - y}, s);
+        } else {
+            place(left, {-kSideBySideX, kCentreY}, 1);
+            place(right, {kSideBySideX, kCentreY}, 1);
+        }
+    }
+};
+
 }  // namespace
 
 void RegisterSettingsScene(World& world, const std::string& storeUrl) {
@@ -205,6 +250,9 @@ void RegisterSettingsScene(World& world, const std::string& storeUrl) {
             MakePanel(w, ui, "ColumnSwitches", {0.5f, 0.5f}, {310, -10}, {580, 500}, kColumn, 24);
         right->raycastTarget = false;
         BuildSwitchColumn(w, sc, &right->gameObject());
+        auto* columns = ui->AddComponent<SettingsColumnLayout>();
+        columns->left = left->gameObject().GetComponent<RectTransform>();
+        columns->right = right->gameObject().GetComponent<RectTransform>();
 
         LabelledButton(w, ui, "ButtonWriteReview", "レビューを書く", "Write a review", {0.5f, 0},
                        {-160, 48}, {290, 60}, false)

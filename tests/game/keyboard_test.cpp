@@ -68,7 +68,7 @@ TEST_F(Keyboard, SettingsArrowsFollowTheLayout) {
         Key key;
         const char* to;
     };
-    const Move moves[] = {
+    const std::vector<Move> both = {
         {"ButtonTitle", Key::Down, "ButtonType0"},
         {"ButtonType0", Key::Right, "ButtonType1"},
         {"ButtonType2", Key::Left, "ButtonType1"},
@@ -78,18 +78,28 @@ TEST_F(Keyboard, SettingsArrowsFollowTheLayout) {
         {"SegmentJapanese", Key::Down, "ButtonPlayerName"},
         // From the wide name line, up is the language just above, not a layout far above.
         {"ButtonPlayerName", Key::Up, "SegmentEnglish"},
-        {"ButtonPlayerName", Key::Down, "ButtonWriteReview"},
         {"ButtonWriteReview", Key::Up, "ButtonPlayerName"},
         {"ButtonBGM", Key::Down, "ButtonSE"},
         {"ButtonSE", Key::Down, "ButtonAds"},
         {"ButtonGoSupport", Key::Down, "ButtonTrainingAlert"},
         {"ButtonTrainingAlert", Key::Up, "ButtonGoSupport"},
+    };
+    // Side by side, left and right cross between the columns; stacked (portrait), down leads
+    // from the name line into the switches.
+    const std::vector<Move> landscape = {
+        {"ButtonPlayerName", Key::Down, "ButtonWriteReview"},
         {"ButtonSE", Key::Left, "ButtonType2"},
         {"ButtonType2", Key::Right, "ButtonSE"},
+    };
+    const std::vector<Move> portrait = {
+        {"ButtonPlayerName", Key::Down, "ButtonBGM"},
+        {"ButtonBGM", Key::Up, "ButtonPlayerName"},
     };
     for (engine::Vec2 screen : {engine::Vec2{1280, 720}, engine::Vec2{480, 720}}) {
         app.device->screen = screen;
         app.RunFrames(2);
+        std::vector<Move> moves = both;
+        for (const Move& m : screen.x > screen.y ? landscape : portrait) moves.push_back(m);
         for (const Move& m : moves) {
             Focus(m.from);
             Press(m.key);

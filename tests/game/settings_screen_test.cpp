@@ -224,6 +224,20 @@ TEST_F(Settings, SwitchingTheLanguageRelocalisesVisibleAndHiddenTextsAtOnce) {
     EXPECT_EQ(app.Find("Title")->GetComponent<engine::Text>()->text, "Settings");
 }
 
+TEST_F(Settings, WithoutAUserIdTheNameLineSaysSoInTheNewLanguage) {
+    BackToTitle();
+    DataManager::Instance->UserID.clear();
+    OpenSettings();
+    SettingsController& sc = screen();
+    EXPECT_EQ(sc.textPlayerName->text, "(not registered)");
+    ASSERT_TRUE(app.Click("SegmentJapanese"));
+    app.RunFrames(1);
+    EXPECT_EQ(sc.textPlayerName->text, "(未登録)");
+    ASSERT_TRUE(app.Click("SegmentEnglish"));
+    app.RunFrames(1);
+    EXPECT_EQ(sc.textPlayerName->text, "(not registered)");
+}
+
 TEST_F(Settings, TheFirstReviewPressAsksForTheReviewFlowLaterOnesOpenTheStorePage) {
     ASSERT_TRUE(app.Click("ButtonWriteReview"));
     app.RunFrames(1);
