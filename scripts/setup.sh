@@ -13,6 +13,8 @@ PACKAGES=(
   fonts-vlgothic xvfb xauth tzdata
   libnotify-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
+  postgresql libpq-dev
+  redis-server libhiredis-dev
 )
 if [ "${1:-}" = "--bench" ]; then
   PACKAGES+=(wrk nginx-light)
