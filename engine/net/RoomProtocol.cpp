@@ -237,6 +237,10 @@ template <class V>
 void Fields(V& v, Online& m) {
     v(m.playersOnline);
 }
+template <class V>
+void Fields(V& v, Redirect& m) {
+    v.Str(m.address, kMaxAddress);
+}
 
 // The struct each type travels in.
 Message Blank(MsgType t) {
@@ -283,6 +287,8 @@ Message Blank(MsgType t) {
             return StreamMsg{};
         case MsgType::Online:
             return Online{};
+        case MsgType::Redirect:
+            return Redirect{};
     }
     return JoinRandom{};
 }

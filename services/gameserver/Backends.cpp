@@ -20,10 +20,13 @@ std::optional<Backends> OpenBackends(const ServerSettings& settings, std::string
             ro.port = settings.redisPort;
             ro.password = settings.redisPassword;
             ro.connections = settings.threads + 2;
+            auto reads = std::make_shared<shared_redis::RedisClient>(ro);
             RedisIndexOptions io;
             io.prefix = settings.redisPrefix;
-            b.rankings = std::make_shared<RedisRankings>(
-                std::make_shared<shared_redis::RedisClient>(ro), pg->Readers(), io);
+            ro.timeout = std::chrono::seconds(60);
+            ro.connections = 1;
+            io.bulk = std::make_shared<shared_redis::RedisClient>(ro);
+            b.rankings = std::make_shared<RedisRankings>(reads, pg->Readers(), io);
         } else {
             b.rankings = std::make_shared<PostgresRankings>(pg->Readers());
         }

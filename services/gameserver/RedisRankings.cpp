@@ -307,20 +307,21 @@ void RedisRankings::NameChanged(UserId user, const std::string& name) {
 }
 
 bool RedisRankings::Build() {
+    shared_redis::RedisClient& redis = options_.bulk ? *options_.bulk : *redis_;
     const std::string token = RandomToken();
-    auto lock = redis_->Command({"SET", Key("building"), token, "NX", "PX", "120000"});
+    auto lock = redis.Command({"SET", Key("building"), token, "NX", "PX", "120000"});
     if (!lock || lock->kind != RedisReply::Kind::Status) return false;  // another server builds
     const std::string newTime = Key("build:time");
     const std::string newWins = Key("build:wins");
     const std::string newNames = Key("build:names");
-    bool ok = redis_->Command({"DEL", newTime, newWins, newNames}).has_value();
+    bool ok = redis.Command({"DEL", newTime, newWins, newNames}).has_value();
     std::vector<std::string> times{"ZADD", newTime};
     std::vector<std::string> wins{"ZADD", newWins};
     std::vector<std::string> names{"HSET", newNames};
     auto flush = [&](std::vector<std::string>& cmd, bool force) {
         if (cmd.size() < 2 + 2 * (force ? 1 : kBuildBatch)) return;
         if (ok) {
-            auto r = redis_->Command(cmd);
+            auto r = redis.Command(cmd);
             ok = r && !r->IsError();
         }
         cmd.resize(2);
@@ -348,16 +349,16 @@ bool RedisRankings::Build() {
     flush(names, true);
     if (ok) {
         auto r = kFinishBuild.Run(
-            *redis_,
+            redis,
             {Key("time"), Key("wins"), Key("names"), newTime, newWins, newNames, Key("built"),
              Key("seq"), Key("building")},
             {token, std::to_string(std::max<std::int64_t>(0, maxChange - kBuildMargin))});
         ok = r && r->kind == RedisReply::Kind::Integer && r->integer == 1;
     }
     if (!ok) {
-        redis_->Command({"DEL", newTime, newWins, newNames});
+        redis.Command({"DEL", newTime, newWins, newNames});
         // Let another server try at once rather than after the lock's time-out.
-        redis_->Command({"DEL", Key("building")});
+        redis.Command({"DEL", Key("building")});
         return false;
     }
     builds_.fetch_add(1);

@@ -28,6 +28,9 @@ struct RedisIndexOptions {
     std::string prefix = "zipfoot:";  // every key starts with it
     std::chrono::milliseconds sweepEvery{500};
     std::chrono::milliseconds buildWait{30000};  // at start, for another server's build
+    // For the build's long commands (merging a million players takes a while); the reads'
+    // client when unset.
+    std::shared_ptr<shared_redis::RedisClient> bulk;
 };
 
 class RedisRankings final : public Rankings {

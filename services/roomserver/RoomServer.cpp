@@ -1,5 +1,7 @@
 #include "services/roomserver/RoomServer.h"
 
+#include "services/roomserver/RoomRegistry.h"
+
 #include <algorithm>
 #include <random>
 
@@ -250,6 +252,10 @@ void RoomServer::Tick(double now) {
         }
     }
     bots_->Tick(now);
+    if (directory_ && now - lastPublish_ >= 0.1) {
+        lastPublish_ = now;
+        PublishOpenRooms();
+    }
 
     if (now - lastOnlineReport_ >= settings_.onlineReportSec) {
         lastOnlineReport_ = now;
@@ -352,6 +358,12 @@ void RoomServer::OnJoinRandom(Session& s) {
             if (!best || r->members.size() > best->members.size()) best = r;
         }
     }
+    if (!best && directory_) {
+        if (auto where = directory_->OpenRoomElsewhere(s.gameVersion)) {
+            SendTo(s.peer, MsgType::Redirect, Redirect{*where});
+            return;
+        }
+    }
     if (!best) {
         SendTo(s.peer, MsgType::RoomFailed, RoomFailed{Request::Random, RoomError::NoMatchFound});
         return;
@@ -431,6 +443,22 @@ void RoomServer::RemoveFromRoom(Session& s) {
         SendAll(others, MsgType::MasterChanged, MasterChanged{r.master});
     }
     UpdateJoinable(r);
+}
+
+void RoomServer::PublishOpenRooms() {
+    // Per version, the free seats of the fullest open room: where a redirected player would go.
+    std::map<std::string, int> seats;
+    for (const auto& [version, ids] : joinable_) {
+        int fewest = 0;
+        for (std::uint32_t id : ids) {
+            const Room& r = *rooms_.at(id);
+            const int free =
+                static_cast<int>(r.maxPlayers) - static_cast<int>(r.members.size() + r.bots.size());
+            if (free > 0 && (fewest == 0 || free < fewest)) fewest = free;
+        }
+        if (fewest > 0) seats[version] = fewest;
+    }
+    directory_->Publish(seats, validated_);
 }
 
 void RoomServer::UpdateJoinable(Room& r) {

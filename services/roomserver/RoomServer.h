@@ -31,8 +31,8 @@ struct RoomServerSettings {
     int maxUsers = 4000;  // connected at once; more are refused with 32757
     int maxRooms = 2500;
     int maxObjectsPerPlayer = 8;
-    double helloTimeoutSec = 5;      // a peer that says nothing valid in time is removed
-    double peerTimeoutSec = 10;      // a peer that stops answering is removed (transport)
+    double helloTimeoutSec = 5;  // a peer that says nothing valid in time is removed
+    double peerTimeoutSec = 10;  // a peer that stops answering is removed (transport)
     // The shortest time between two passes of the transport's loop. Datagrams that arrive
     // meanwhile are served together, with one flush, so that each pass's fixed cost is shared.
     // It bounds the delay it adds; 0 serves every datagram as it comes.
@@ -77,6 +77,7 @@ struct RoomServerStats {
 };
 
 class RoomBots;
+class RoomDirectory;
 
 class RoomServer {
   public:
@@ -96,6 +97,9 @@ class RoomServer {
     int roomCount() const { return static_cast<int>(rooms_.size()); }
     // The computer runners of rooms that have them.
     const RoomBots& bots() const { return *bots_; }
+    // Other room servers' open rooms (none by default): a random join that finds no open room
+    // here is redirected to one. Tick publishes this server's open rooms to it.
+    void SetDirectory(RoomDirectory* directory) { directory_ = directory; }
     const RoomServerSettings& settings() const { return settings_; }
 
   private:
@@ -139,6 +143,9 @@ class RoomServer {
     std::uint64_t logLines_ = 0;
     std::unique_ptr<BotOut> botOut_;
     std::unique_ptr<RoomBots> bots_;
+    RoomDirectory* directory_ = nullptr;
+    double lastPublish_ = -1;
+    void PublishOpenRooms();
 };
 
 }  // namespace roomserver
