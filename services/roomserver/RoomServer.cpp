@@ -86,15 +86,14 @@ void RoomServer::SendTo(PeerId peer, MsgType type, const M& m) {
 }
 
 template <class M>
-void RoomServer::SendAll(const std::vector<PeerId>& peers, MsgType type, const M& m) {
+void RoomServer::SendAll(std::span<const PeerId> peers, MsgType type, const M& m) {
     if (peers.empty()) return;
     const auto bytes = Encode(type, m);
     link_.SendMany(peers, FindRow(static_cast<std::uint8_t>(type))->channel, bytes);
 }
 
-std::vector<PeerId> RoomServer::Others(const Room& r, PeerId except) const {
-    std::vector<PeerId> out;
-    out.reserve(r.members.size());
+RoomServer::PeerList RoomServer::Others(const Room& r, PeerId except) const {
+    PeerList out;
     for (auto& [actor, peer] : r.members)
         if (peer != except) out.push_back(peer);
     return out;
@@ -139,7 +138,7 @@ void RoomServer::DropSilentMembers(double now) {
 void RoomServer::SeatBots(Room& r) {
     std::vector<std::int32_t> playerViews;
     for (auto& [view, o] : r.objects) playerViews.push_back(view);
-    const std::vector<PeerId> players = Others(r, 0);
+    const PeerList players = Others(r, 0);
     while (r.members.size() + r.bots.size() < r.maxPlayers) {
         PlayerEntry bot{r.nextActor++, "CPU " + std::to_string(r.bots.size() + 1), true};
         r.bots.push_back(bot);
@@ -397,7 +396,7 @@ void RoomServer::Join(Session& s, Room& r, bool created) {
     s.actor = r.nextActor++;
     s.objects = 0;
     if (r.members.empty()) r.master = s.actor;
-    const std::vector<PeerId> others = Others(r, 0);
+    const PeerList others = Others(r, 0);
     r.members.emplace_back(s.actor, s.peer);
     UpdateJoinable(r);
 
@@ -503,7 +502,7 @@ void RoomServer::OnCall(Session& s, Room& r, CallMsg m) {
     if (m.name.empty()) return Strike(s, stats_.refusedRange, "call without a name");
     if (!DecodeValues(m.args)) return Strike(s, stats_.malformed, "bad call arguments");
     m.sender = s.actor;  // never the client's claim
-    std::vector<PeerId> to;
+    PeerList to;
     if (m.target == CallTarget::All) {
         to = Others(r, s.peer);
     } else if (!master) {

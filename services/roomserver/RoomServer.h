@@ -7,6 +7,7 @@
 // It trusts no client. Every packet is checked in this order: well-formed, allowed in the
 // session's state, within the sender's rate, spoken by someone entitled to it, values in range.
 // A refused packet is dropped and counted against its sender; too many and the sender is removed.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -118,11 +119,18 @@ class RoomServer {
     void Join(Session& s, Room& r, bool created);
     void RemoveFromRoom(Session& s);
     void UpdateJoinable(Room& r);
-    std::vector<PeerId> Others(const Room& r, PeerId except) const;
+    // A room's members but one, without allocating: this runs for every relayed value.
+    struct PeerList {
+        std::array<PeerId, engine::roomproto::kMaxRoomPlayers> ids{};
+        std::size_t size = 0;
+        void push_back(PeerId p) { ids[size++] = p; }
+        operator std::span<const PeerId>() const { return {ids.data(), size}; }
+    };
+    PeerList Others(const Room& r, PeerId except) const;
     template <class M>
     void SendTo(PeerId peer, engine::roomproto::MsgType type, const M& m);
     template <class M>
-    void SendAll(const std::vector<PeerId>& peers, engine::roomproto::MsgType type, const M& m);
+    void SendAll(std::span<const PeerId> peers, engine::roomproto::MsgType type, const M& m);
     void Log(std::string_view line);
     void SeatBots(Room& r);
     void DropSilentMembers(double now);
