@@ -2,6 +2,7 @@
 # Installs every Debian package that building, testing and playing Zipfoot need.
 # Does nothing when they are all there already.
 #   scripts/setup.sh --bench   also the load tools the game server's benchmark compares with
+#   scripts/setup.sh --tour    also what scripts/keyboard_tour.sh drives the game with
 set -euo pipefail
 
 # Add a package on a line of its own, so that lists added at the same time merge cleanly.
@@ -18,6 +19,9 @@ PACKAGES=(
 )
 if [ "${1:-}" = "--bench" ]; then
   PACKAGES+=(wrk nginx-light)
+fi
+if [ "${1:-}" = "--tour" ]; then  # scripts/keyboard_tour.sh
+  PACKAGES+=(xdotool imagemagick)
 fi
 
 missing=()
