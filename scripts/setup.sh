@@ -13,6 +13,7 @@ PACKAGES=(
   libenet-dev libcpp-httplib-dev libboost-dev uuid-dev libgtest-dev libgmock-dev libbenchmark-dev
   fonts-vlgothic xvfb xauth tzdata
   libnotify-dev
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   postgresql libpq-dev
   redis-server libhiredis-dev
 )
