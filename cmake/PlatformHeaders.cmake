@@ -28,6 +28,7 @@ file(GLOB_RECURSE _zipfoot_backend_headers RELATIVE ${CMAKE_SOURCE_DIR} CONFIGUR
   ${CMAKE_SOURCE_DIR}/engine/audio/SdlMixerBackend.h
   ${CMAKE_SOURCE_DIR}/engine/audio/AudioFactory.h
   ${CMAKE_SOURCE_DIR}/engine/http/CurlHttpClient.h
+  ${CMAKE_SOURCE_DIR}/engine/video/Ffmpeg*.h
   ${CMAKE_SOURCE_DIR}/apps/*.h)
 list(REMOVE_ITEM _zipfoot_backend_headers engine/prefs/PrefsLog.h)
 set(ZIPFOOT_BACKEND_HEADERS ${_zipfoot_backend_headers})

@@ -6,11 +6,13 @@
 #include "engine/Device.h"
 #include "engine/FileStore.h"
 #include "engine/Http.h"
+#include "engine/MemoryPrefs.h"
 #include "engine/NetView.h"
 #include "engine/Network.h"
 #include "engine/Notifications.h"
 #include "engine/Prefs.h"
 #include "engine/ShareSheet.h"
+#include "engine/Video.h"
 #include "engine/render/RenderBackend.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/UiSystem.h"
@@ -27,6 +29,8 @@ World::World()
       device_(std::make_unique<DesktopDeviceInfo>()),
       notifications_(std::make_unique<NullNotifications>()),
       shareSheet_(std::make_unique<NullShareSheet>()),
+      video_(MakeNullVideoBackend()),
+      consentPrefs_(std::make_unique<MemoryPrefs>()),
       files_(std::make_unique<MemoryFileStore>()),
       renderer_(std::make_unique<Renderer>(*this)) {
     dontDestroy_->loaded_ = true;
@@ -84,6 +88,14 @@ void World::SetRenderer(std::unique_ptr<RenderBackend> r) {
 }
 void World::SetShareSheet(std::unique_ptr<ShareSheet> s) {
     shareSheet_ = s ? std::move(s) : std::make_unique<NullShareSheet>();
+}
+
+void World::SetConsentPrefs(std::unique_ptr<Prefs> p) {
+    consentPrefs_ = p ? std::move(p) : std::make_unique<MemoryPrefs>();
+}
+
+void World::SetVideo(std::unique_ptr<VideoBackend> v) {
+    video_ = v ? std::move(v) : MakeNullVideoBackend();
 }
 
 void World::SetFiles(std::unique_ptr<FileStore> f) {

@@ -39,6 +39,7 @@ class UiSystem;
 class Renderer;
 class RoomClient;
 class NetObjects;
+class VideoBackend;
 class FileStore;
 
 using SceneBuilder = std::function<void(World&, Scene&)>;
@@ -133,6 +134,12 @@ class World {
     void SetRenderer(std::unique_ptr<RenderBackend> r);
     void SetNotifications(std::unique_ptr<LocalNotifications> n);
     void SetShareSheet(std::unique_ptr<ShareSheet> s);
+    // The consent service's own store of the TCF values (default: in memory only).
+    void SetConsentPrefs(std::unique_ptr<Prefs> p);
+    Prefs& consentPrefs() { return *consentPrefs_; }
+    // Video playback of local files (null: players that never prepare).
+    void SetVideo(std::unique_ptr<VideoBackend> v);
+    VideoBackend& video() { return *video_; }
     // The game's own small files (race replays); in memory until set.
     void SetFiles(std::unique_ptr<FileStore> f);
     FileStore& files() { return *files_; }
@@ -230,6 +237,8 @@ class World {
     std::unique_ptr<RenderBackend> render_;
     std::unique_ptr<LocalNotifications> notifications_;
     std::unique_ptr<ShareSheet> shareSheet_;
+    std::unique_ptr<VideoBackend> video_;
+    std::unique_ptr<Prefs> consentPrefs_;
     std::unique_ptr<FileStore> files_;
     std::unique_ptr<Renderer> renderer_;
 };

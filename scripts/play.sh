@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds, starts the local game server and room server (127.0.0.1) and then the game.
+# Sets up, builds, starts the local game server, room server and advert service (127.0.0.1) and
+# then the game.
 #
 #   scripts/play.sh [GAME OPTIONS]      (scripts/play.sh --help lists them)
 #
@@ -26,5 +27,6 @@ done
 "${game[@]}" --check-options "$@"
 "$root/scripts/gameserver.sh" start || echo "zipfoot: the local game server did not start; playing offline" >&2
 "$root/scripts/roomserver.sh" start || echo "zipfoot: the local room server did not start; no online races" >&2
-echo "zipfoot: the servers keep running after the game; scripts/gameserver.sh stop and scripts/roomserver.sh stop end them"
+"$root/scripts/adservice.sh" start || echo "zipfoot: the local advert service did not start; no adverts" >&2
+echo "zipfoot: the servers keep running after the game; scripts/gameserver.sh stop, scripts/roomserver.sh stop and scripts/adservice.sh stop end them"
 exec "${game[@]}" "$@"

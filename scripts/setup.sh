@@ -2,6 +2,7 @@
 # Installs every Debian package that building, testing and playing Zipfoot need.
 # Does nothing when they are all there already.
 #   scripts/setup.sh --bench   also the load tools the game server's benchmark compares with
+#   scripts/setup.sh --tour    also what scripts/keyboard_tour.sh drives the game with
 set -euo pipefail
 
 # Add a package on a line of its own, so that lists added at the same time merge cleanly.
@@ -12,9 +13,15 @@ PACKAGES=(
   libenet-dev libcpp-httplib-dev libboost-dev uuid-dev libgtest-dev libgmock-dev libbenchmark-dev
   fonts-vlgothic xvfb xauth tzdata
   libnotify-dev
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
+  postgresql libpq-dev
+  redis-server libhiredis-dev
 )
 if [ "${1:-}" = "--bench" ]; then
   PACKAGES+=(wrk nginx-light)
+fi
+if [ "${1:-}" = "--tour" ]; then  # scripts/keyboard_tour.sh
+  PACKAGES+=(xdotool imagemagick)
 fi
 
 missing=()

@@ -14,11 +14,14 @@
 #include "engine/Network.h"
 #include "engine/Notifications.h"
 #include "engine/Prefs.h"
+#include "engine/Video.h"
 #include "engine/World.h"
 #include "engine/audio/AudioFactory.h"
 #include "engine/http/CurlHttpClient.h"
 #include "engine/prefs/ProfileStores.h"
+#include "engine/prefs/SqlitePrefs.h"
 #include "engine/sdl/SdlShareSheet.h"
+#include "engine/video/FfmpegVideo.h"
 #include "game/GameScenes.h"
 
 std::optional<std::uint64_t> ParseSeed(const std::string& text) {
@@ -123,6 +126,9 @@ bool SetUpGameWorld(engine::World& world, const HostOptions& options, GameSettin
     HostLog(*log, "random seed: " + std::to_string(seed));
     engine::World* wp = &world;
     world.SetShareSheet(std::make_unique<engine::SdlShareSheet>());
+    world.SetVideo(engine::MakeFfmpegVideoBackend());
+    world.SetConsentPrefs(engine::OpenSqlitePrefs(
+        dir + "/consent.db", [log](const std::string& line) { log->Warn(line); }));
     // Race replays beside the profile stores, not inside them.
     world.SetFiles(engine::MakeFolderFileStore(dir + "/replays"));
     world.SetNotifications(engine::MakeStoredNotifications(

@@ -13,13 +13,14 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "services/gameserver/Backends.h"
 #include "services/gameserver/Form.h"
 #include "services/gameserver/GameServer.h"
 #include "services/gameserver/Settings.h"
-#include "services/gameserver/SqliteStore.h"
 
 namespace fs = std::filesystem;
 using namespace gameserver;
@@ -58,13 +59,11 @@ fs::path DefaultDataDir() {
     return "gameserver-data";
 }
 
-std::shared_ptr<SqliteStore> OpenStore(const fs::path& dataDir) {
-    std::error_code ec;
-    fs::create_directories(dataDir, ec);
+std::optional<Backends> Open(const ServerSettings& settings) {
     std::string error;
-    auto store = SqliteStore::Open(DatabaseFile(dataDir), &error);
-    if (!store) std::cerr << "zipfoot-gameserver: " << error << '\n';
-    return std::shared_ptr<SqliteStore>(std::move(store));
+    auto backends = OpenBackends(settings, &error);
+    if (!backends) std::cerr << "zipfoot-gameserver: " << error << '\n';
+    return backends;
 }
 
 int LeavePresent(const ServerSettings& settings, const std::vector<std::string>& args) {
@@ -76,10 +75,11 @@ int LeavePresent(const ServerSettings& settings, const std::vector<std::string>&
         std::cerr << "zipfoot-gameserver: USERID, COINS and DRINKS must be whole numbers\n";
         return 2;
     }
-    auto store = OpenStore(settings.dataDir);
-    if (!store) return 1;
-    auto seq = store->AddPresent(static_cast<UserId>(*user), static_cast<std::int32_t>(*coins),
-                                 static_cast<std::int32_t>(*drinks), args[3]);
+    auto backends = Open(settings);
+    if (!backends) return 1;
+    auto seq =
+        backends->store->AddPresent(static_cast<UserId>(*user), static_cast<std::int32_t>(*coins),
+                                    static_cast<std::int32_t>(*drinks), args[3]);
     if (!seq) {
         std::cerr << "zipfoot-gameserver: no such user " << *user << '\n';
         return 1;
@@ -98,8 +98,8 @@ void RaiseDescriptorLimit() {
 }
 
 int Serve(const ServerSettings& settings) {
-    auto store = OpenStore(settings.dataDir);
-    if (!store) return 1;
+    auto backends = Open(settings);
+    if (!backends) return 1;
     ServerOptions options;
     options.checkHead = settings.checkHead;
     options.checkTail = settings.checkTail;
@@ -117,7 +117,7 @@ int Serve(const ServerSettings& settings) {
     options.logRequests = settings.logRequests;
     options.logSampleEvery = settings.logSampleEvery;
     RaiseDescriptorLimit();
-    GameServer server(options, store);
+    GameServer server(options, backends->store, backends->rankings);
     std::string error;
     if (!server.LoadRankings(&error)) {
         std::cerr << "zipfoot-gameserver: " << error << '\n';
@@ -138,7 +138,10 @@ int Serve(const ServerSettings& settings) {
         return 1;
     }
     std::cout << "zipfoot-gameserver listening on " << settings.listenHost << ':' << port
-              << " data " << settings.dataDir.string() << std::endl;
+              << " data "
+              << (settings.storage == "postgres" ? std::string("postgres")
+                                                 : settings.dataDir.string())
+              << " ranks " << settings.rankIndex << std::endl;
     int sig = 0;
     sigwait(&signals, &sig);
     std::cout << "zipfoot-gameserver stopping" << std::endl;

@@ -1,16 +1,19 @@
 // The room server: rooms, matchmaking and the relay for the online race, on ENet over UDP.
 //
-//   zipfoot-roomserver [--settings FILE] [--listen ADDR:PORT] [--max-users N] [--quiet]
+//   zipfoot-roomserver [--settings FILE] [--listen ADDR:PORT] [--max-users N]
+//                      [--registry REDIS_ADDR:PORT] [--quiet]
 //
 // It listens only where told: 127.0.0.1:8781 unless the settings or --listen say otherwise.
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include "engine/net/Address.h"
 #include "services/roomserver/EnetRoomHost.h"
+#include "services/roomserver/RoomRegistry.h"
 #include "services/roomserver/Settings.h"
 
 namespace fs = std::filesystem;
@@ -26,7 +29,7 @@ void OnSignal(int) {
 
 int Usage() {
     std::cerr << "usage: zipfoot-roomserver [--settings FILE] [--listen ADDR:PORT]"
-                 " [--max-users N] [--quiet]\n";
+                 " [--max-users N] [--registry REDIS_ADDR:PORT] [--quiet]\n";
     return 2;
 }
 
@@ -45,7 +48,7 @@ fs::path DefaultSettings(const char* argv0) {
 
 int main(int argc, char** argv) {
     fs::path settingsFile;
-    std::string listen, maxUsers;
+    std::string listen, maxUsers, registry;
     bool quiet = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -59,6 +62,7 @@ int main(int argc, char** argv) {
             settingsFile = v;
         else if (a == "--listen" && value(listen)) {
         } else if (a == "--max-users" && value(maxUsers)) {
+        } else if (a == "--registry" && value(registry)) {
         } else if (a == "--quiet")
             quiet = true;
         else
@@ -102,12 +106,29 @@ int main(int argc, char** argv) {
         std::cerr << "zipfoot-roomserver: " << error << '\n';
         return 1;
     }
+    // With a registry, room servers share matchmaking: this one publishes its open rooms in
+    // Redis and sends a random join it cannot seat to a server that can.
+    std::unique_ptr<RoomRegistry> directory;
+    if (!registry.empty()) {
+        RegistryOptions ro;
+        if (!engine::ParseHostPort(registry, &ro.redis.host, &ro.redis.port)) {
+            std::cerr << "zipfoot-roomserver: --registry must be ADDR:PORT (a Redis server)\n";
+            return 2;
+        }
+        if (const char* pw = std::getenv("ZIPFOOT_REDIS_PASSWORD"); pw && *pw) {
+            ro.redis.password = pw;
+        }
+        ro.self = settings.listenHost + ":" + std::to_string(host.port());
+        directory = std::make_unique<RoomRegistry>(ro);
+        host.server().SetDirectory(directory.get());
+    }
     g_host = &host;
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     std::cout << "zipfoot-roomserver listening on " << settings.listenHost << ":" << host.port()
               << " (at most " << settings.maxUsers << " users)" << std::endl;
     host.Run();
+    host.server().SetDirectory(nullptr);
     const auto& st = host.server().stats();
     std::cout << "zipfoot-roomserver stopped: " << st.packetsIn << " packets, " << st.malformed
               << " malformed, " << st.refusedNotOwner << " not the owner's, " << st.kicked

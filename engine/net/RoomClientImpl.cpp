@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/net/Address.h"
+
 namespace engine {
 
 using namespace roomproto;
@@ -89,11 +91,13 @@ void RoomClientImpl::SetPlayerName(std::string name) {
 
 void RoomClientImpl::Lost(int cause) {
     const NetState was = state_;
+    const bool hopping = hopping_;
+    hopping_ = false;
     state_ = NetState::Disconnected;
     ClearRoom();
     backlog_.clear();
     transport_.reset();
-    if (was == NetState::Connecting) {
+    if (was == NetState::Connecting && !hopping) {
         events.connectFailed.Raise(cause);
         if (cause == NetCause::MaxConcurrentUsers) events.maxUsersReached.Raise();
     } else {
@@ -113,9 +117,27 @@ void RoomClientImpl::ClearRoom() {
 
 // ---- matchmaking
 
+bool RoomClientImpl::Hop(const std::string& address) {
+    std::string host;
+    int port = 0;
+    if (!ParseHostPort(address, &host, &port) || port <= 0 || !makeTransport_) return false;
+    auto next = makeTransport_();
+    if (!next || !next->Connect(address, settings_.connectTimeoutSec)) return false;
+    // Goodbye to this server; what it still had queued for us no longer matters.
+    transport_->Disconnect();
+    transport_ = std::move(next);
+    backlog_.clear();
+    hopped_ = true;
+    hopping_ = true;
+    state_ = NetState::Connecting;
+    connectStarted_ = -1;
+    return true;
+}
+
 bool RoomClientImpl::JoinRandomRoom() {
     if (state_ != NetState::ConnectedToMaster) return false;
     state_ = NetState::Joining;
+    hopped_ = false;
     Send(MsgType::JoinRandom, JoinRandom{});
     return true;
 }
@@ -288,12 +310,27 @@ bool RoomClientImpl::HandleMessage(const Decoded& d) {
         case MsgType::Welcome:
             if (state_ != NetState::Connecting) return true;
             playersOnline_ = static_cast<int>(std::get<Welcome>(d.message).playersOnline);
+            if (hopping_) {
+                // Arrived at the server with the open room: the random join goes on there.
+                hopping_ = false;
+                state_ = NetState::Joining;
+                Send(MsgType::JoinRandom, JoinRandom{});
+                return true;
+            }
             state_ = NetState::ConnectedToMaster;
             events.connectedToMaster.Raise();
             return true;
         case MsgType::Online:
             playersOnline_ = static_cast<int>(std::get<Online>(d.message).playersOnline);
             return true;
+        case MsgType::Redirect: {
+            if (state_ != NetState::Joining) return true;
+            if (!hopped_ && Hop(std::get<Redirect>(d.message).address)) return false;
+            // A second hop, or an address we cannot use: as if no room were open.
+            state_ = NetState::ConnectedToMaster;
+            events.joinRandomFailed.Raise(RoomError::NoMatchFound, "no open room");
+            return true;
+        }
         case MsgType::RoomFailed: {
             if (state_ != NetState::Joining) return true;
             auto& f = std::get<RoomFailed>(d.message);

@@ -79,6 +79,11 @@ class RoomClientImpl final : public RoomClient {
     std::map<int, std::function<void(NetStream&)>> streamHandlers_;
     double lastWrite_ = -1e9;
     double connectStarted_ = 0;
+    // A random join sent on to another server: connecting there, then joining again (one hop
+    // per join, so two servers with stale pictures of each other cannot bounce a player).
+    bool hopping_ = false;
+    bool hopped_ = false;
+    bool Hop(const std::string& address);
     double now_ = 0;
 
     std::vector<TransportEvent> incoming_;

@@ -1,6 +1,7 @@
 #include "engine/net/RoomProtocol.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -9,9 +10,13 @@
 namespace engine::roomproto {
 
 const MsgRow* FindRow(std::uint8_t type) {
-    for (const MsgRow& r : kMessages)
-        if (static_cast<std::uint8_t>(r.type) == type) return &r;
-    return nullptr;
+    // Indexed by type: every packet looks its row up, some more than once.
+    static const auto byType = [] {
+        std::array<const MsgRow*, 256> rows{};
+        for (const MsgRow& r : kMessages) rows[static_cast<std::uint8_t>(r.type)] = &r;
+        return rows;
+    }();
+    return byType[type];
 }
 
 namespace {
@@ -237,6 +242,10 @@ template <class V>
 void Fields(V& v, Online& m) {
     v(m.playersOnline);
 }
+template <class V>
+void Fields(V& v, Redirect& m) {
+    v.Str(m.address, kMaxAddress);
+}
 
 // The struct each type travels in.
 Message Blank(MsgType t) {
@@ -283,6 +292,8 @@ Message Blank(MsgType t) {
             return StreamMsg{};
         case MsgType::Online:
             return Online{};
+        case MsgType::Redirect:
+            return Redirect{};
     }
     return JoinRandom{};
 }
@@ -297,15 +308,17 @@ bool EnumsInRange(const Message& m) {
 
 std::vector<std::uint8_t> Encode(MsgType type, const Message& m) {
     std::vector<std::uint8_t> out;
-    out.reserve(64);
+    out.reserve(256);  // most messages in one allocation
     out.push_back(kProtocolVersion);
     out.push_back(static_cast<std::uint8_t>(type));
     out.push_back(0);
     out.push_back(0);
-    Message copy = m;  // the shared Fields() take non-const references
-    if (copy.index() != Blank(type).index()) return {};
+    if (m.index() != Blank(type).index()) return {};
+    // The shared Fields() take non-const references for the Reader's sake; the Writer only
+    // reads them, so the message is not copied first.
+    Message& fields = const_cast<Message&>(m);
     Writer w{out};
-    std::visit([&](auto& msg) { Fields(w, msg); }, copy);
+    std::visit([&](auto& msg) { Fields(w, msg); }, fields);
     const std::size_t len = out.size() - kHeaderSize;
     if (out.size() > kMaxPacket) return {};
     out[2] = static_cast<std::uint8_t>(len >> 8);

@@ -23,6 +23,7 @@ inline constexpr std::size_t kMaxPacket = 20000;
 
 // Bounds of fields.
 inline constexpr std::size_t kMaxGameVersion = 16;
+inline constexpr std::size_t kMaxAddress = 64;  // "HOST:PORT" of another room server
 inline constexpr std::size_t kMaxPlayerName = 32;
 inline constexpr std::size_t kMaxSceneName = 64;
 inline constexpr std::size_t kMaxTemplateName = 64;
@@ -69,6 +70,7 @@ enum class MsgType : std::uint8_t {
     Stream = 20,        // C: a serialisation of a view
     StreamRelay = 21,   // S: the serialisation, stamped with its sender
     Online = 22,        // S: players online
+    Redirect = 23,      // S: no open room here; another server has one (random join)
 };
 
 struct MsgRow {
@@ -78,7 +80,7 @@ struct MsgRow {
     Channel channel;
 };
 
-inline constexpr std::array<MsgRow, 22> kMessages{{
+inline constexpr std::array<MsgRow, 23> kMessages{{
     {MsgType::Hello,         "Hello",         Gate::BeforeHello, Channel::Reliable},
     {MsgType::Welcome,       "Welcome",       Gate::ToClient,    Channel::Reliable},
     {MsgType::JoinRandom,    "JoinRandom",    Gate::Lobby,       Channel::Reliable},
@@ -101,6 +103,7 @@ inline constexpr std::array<MsgRow, 22> kMessages{{
     {MsgType::Stream,        "Stream",        Gate::InRoom,      Channel::Stream},
     {MsgType::StreamRelay,   "StreamRelay",   Gate::ToClient,    Channel::Stream},
     {MsgType::Online,        "Online",        Gate::ToClient,    Channel::Reliable},
+    {MsgType::Redirect,      "Redirect",      Gate::ToClient,    Channel::Reliable},
 }};
 // clang-format on
 
@@ -191,11 +194,14 @@ struct StreamMsg {
 struct Online {
     std::uint32_t playersOnline = 0;
 };
+struct Redirect {
+    std::string address;  // ≤ kMaxAddress, "HOST:PORT"
+};
 
 using Message =
     std::variant<Hello, Welcome, JoinRandom, CreateRoom, RoomFailed, Joined, PlayerEntered,
                  PlayerLeft, MasterChanged, LeaveRoom, RoomLeft, SetRoomFlags, RoomFlags, LoadScene,
-                 SceneChanged, CreateObject, ObjectCreated, CallMsg, StreamMsg, Online>;
+                 SceneChanged, CreateObject, ObjectCreated, CallMsg, StreamMsg, Online, Redirect>;
 
 // Call and Stream share their structs with the relayed forms; the type says which.
 struct Decoded {

@@ -32,6 +32,8 @@ struct Vertex2D {
 struct RgbaImage {
     int width = 0, height = 0;
     std::vector<std::uint8_t> pixels;  // RGBA, row-major, top row first
+    // Counts changes made in place (a video's frames), so a cached texture knows it is stale.
+    std::uint64_t revision = 0;
 };
 
 class RenderBackend {

@@ -58,6 +58,7 @@ struct SdlRenderBackend::Impl {
     SDL_Texture* picture = nullptr;
     const void* pictureSource = nullptr;
     int pictureW = 0, pictureH = 0;
+    std::uint64_t pictureRevision = 0;
     ~Impl() {
         texts.Clear();
         if (picture) SDL_DestroyTexture(picture);
@@ -194,7 +195,7 @@ void SdlRenderBackend::DrawImage(const RgbaImage& img, const RectF& dst, Color t
     // A picture drawn again keeps its texture until a different one is drawn.
     Impl& m = *impl_;
     if (!m.picture || m.pictureSource != img.pixels.data() || m.pictureW != img.width ||
-        m.pictureH != img.height) {
+        m.pictureH != img.height || m.pictureRevision != img.revision) {
         if (m.picture) SDL_DestroyTexture(m.picture);
         m.picture = SDL_CreateTexture(m.renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
                                       img.width, img.height);
@@ -204,6 +205,7 @@ void SdlRenderBackend::DrawImage(const RgbaImage& img, const RectF& dst, Color t
         m.pictureSource = img.pixels.data();
         m.pictureW = img.width;
         m.pictureH = img.height;
+        m.pictureRevision = img.revision;
     }
     SDL_Color s = ToSdl(tint);
     SDL_SetTextureColorMod(m.picture, s.r, s.g, s.b);

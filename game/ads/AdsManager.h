@@ -1,33 +1,66 @@
 #pragma once
-// Advert orchestration. Until the advert networks are built this stand-in shows nothing: no
-// advert is ever ready and an interstitial request never reports an end.
+// The one entry point through which every screen asks for adverts. It owns the three network
+// adapters (components on its own long-lived object), rotates each advert kind over them in the
+// configured order, and applies the player's two advert switches, the consent state and the
+// minimum interval between interstitials.
+#include <cstdint>
 #include <functional>
 
 #include "engine/Behaviour.h"
+#include "game/ads/AdRotation.h"
+
+class AdsFirstNet;
+class AdsSecondNet;
+class AdsThirdNet;
+class UmpManager;
+class WebConfig;
+struct GameSettings;
 
 class AdsManager : public engine::Behaviour {
   public:
     static AdsManager* Instance;
-    int initializeCount = 0;  // how often the networks were asked to start
+    static constexpr const char* KeyBannerCount = "BannerCount";
+    static constexpr const char* KeyInsteCount = "InsteCount";
+    static constexpr const char* KeyCountAdReward = "CountAdReward";
 
-    void InitializeAdSDKs() { ++initializeCount; }
-    void LoadBanner() {}
-    void ShowBanner() {}
-    void HideBanner() {}
-    void LoadInste() {}
-    void ShowInste(std::function<void()> /*onEnd*/) {}
-    bool IsHitInterstitialDisplay() { return false; }
-    void LoadReward() {}
-    bool IsRewardAdsReady() { return false; }
-    void ShowReward(std::function<void(bool)> /*onEnd*/) {}
-    // Tells the player that no video can be shown now.
+    AdsFirstNet* adsFirstNet = nullptr;
+    AdsSecondNet* adsSecondNet = nullptr;
+    AdsThirdNet* adsThirdNet = nullptr;
+    bool IsConsent = false;
+    std::int64_t DtInsteEndTime = 0;  // local ticks
+    int initializeCount = 0;          // how often the networks were asked to start
+    // The remote configuration and the consent manager; unset, the application manager's.
+    WebConfig* webConfig = nullptr;
+    UmpManager* consent = nullptr;
+    WebConfig* Config() const;
+    UmpManager* Consent() const;
+
+    // Adds the three adapters to `go` with the settings' service address and unit ids.
+    static AdsManager* Create(engine::GameObject* go, const GameSettings& settings);
+
+    void InitializeAdSDKs();
+    void LoadBanner();
+    bool ShowBanner();
+    void HideBanner();
+    void LoadInste();
+    bool ShowInste(std::function<void()> callback);
+    bool IsHitInterstitialDisplay() const;
+    void SetInsteEndTime();
+    void LoadReward();
+    bool ShowReward(std::function<void(bool)> callback);
+    bool IsRewardAdsReady() const;
+    void LoadOpenAd();
     void ShowNotReadyVideoMessage();
-    void LoadOpenAd() {}
-    // What the consent form decided.
-    bool isConsent = true;
-    void SetIsConsent(bool consent) { isConsent = consent; }
+    void SetIsConsent(bool consent) { IsConsent = consent; }
 
   protected:
     void Awake() override;
     void OnDestroy() override;
+
+  private:
+    // Runs the rotation for one kind and stores its counter + 1 (not flushed).
+    bool Rotate(const char* counterKey, const std::vector<int>& list,
+                const AdShowFunctions& functions);
+    bool AdsOn() const;
+    bool RewardOn() const;
 };

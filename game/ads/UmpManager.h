@@ -1,29 +1,50 @@
 #pragma once
-// Consent manager. Until the consent form is built this stand-in decides to skip consent, so
-// the advert start-up path goes straight on.
+// The consent manager: asks our consent service whether consent is needed, keeps its form,
+// shows it when consent is required (or when the settings screen asks), and answers the three
+// questions from the TCF values the form leaves in the consent store.
+#include <array>
 #include <functional>
+#include <string>
 
 #include "engine/Behaviour.h"
+
+class ConsentForm;
+struct GameSettings;
 
 enum class ConsentStatus { Unknown, NotRequired, Required, Obtained };
 
 class UmpManager : public engine::Behaviour {
   public:
     bool IsConsentFormLoaded = false;
-    bool IsSkipUmp = true;
-    ConsentStatus consentStatus = ConsentStatus::NotRequired;
+    bool IsSkipUmp = false;
+    ConsentStatus consentStatus = ConsentStatus::Unknown;
     // Called when the consent form is dismissed; single slot, the later setter wins.
     std::function<void()> callbackConsentFormEnd;
+    // Whether the player is where the consent rules apply (a setting on the desktop).
+    bool consentRegion = true;
+    std::array<std::string, 3> testDeviceIds{"zf-test-1", "zf-test-2", "zf-test-3"};
 
-    // Whether the settings screen offers the consent form (only inside the consent region).
-    bool IsDisplayConsentButton() const {
-        return consentStatus == ConsentStatus::Required || consentStatus == ConsentStatus::Obtained;
+    void Configure(const GameSettings& s);
+    void ShowForm();
+    bool IsGDPR() const;
+    bool CanShowAds() const;
+    bool CanShowPersonalizedAds() const;
+    bool IsDisplayConsentButton() const { return IsGDPR(); }
+    bool IsConsentStatusRequired() const { return consentStatus == ConsentStatus::Required; }
+    void SetCallbackConsentFormEnd(std::function<void()> action) {
+        callbackConsentFormEnd = std::move(action);
     }
-    bool IsGDPR() const { return IsDisplayConsentButton(); }
-    // Whether the given consent lets adverts be shown.
-    bool CanShowAds() const { return consentStatus != ConsentStatus::Required; }
-    // Shows the consent form; the stand-in has none, so it closes at once.
-    void ShowForm() {
-        if (callbackConsentFormEnd) callbackConsentFormEnd();
-    }
+    void ResetConsent();
+    ConsentForm* form() const { return form_; }
+    // The form reports the player's choice here.
+    void OnFormDismissed();
+
+  protected:
+    void Start() override;
+
+  private:
+    void RequestConsentInfoUpdate();
+    void LoadForm();
+    ConsentStatus StatusFromStore() const;
+    ConsentForm* form_ = nullptr;
 };

@@ -79,7 +79,7 @@ void AppManager::CallbackWebConfigLoaded() {
             countReCallWebConfigLoaded += 1;
             return;
         }
-    } else if (UmpMng && UmpMng->consentStatus == ConsentStatus::Required) {
+    } else if (UmpMng && UmpMng->IsConsentStatusRequired()) {
         return;
     }
     if (AdsManager::Instance) AdsManager::Instance->InitializeAdSDKs();

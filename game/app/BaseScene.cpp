@@ -26,12 +26,12 @@ void RegisterBaseScene(World& world, const GameSettings& settings) {
         SoundManager::Create(w);
 
         GameObject* ads = w.CreateObject("AdsManager");
-        ads->AddComponent<AdsManager>();
+        AdsManager::Create(ads, settings);
 
         GameObject* app = w.CreateObject("AppManager");
         app->AddComponent<WebConfig>()->Configure(settings);
         app->AddComponent<WebRequestManager>()->Configure(settings);
-        app->AddComponent<UmpManager>();
+        app->AddComponent<UmpManager>()->Configure(settings);
         auto* am = app->AddComponent<AppManager>();
 
         // The message dialog and the fade layer sit above every screen.

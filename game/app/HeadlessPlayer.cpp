@@ -65,6 +65,12 @@ int HeadlessPlayer::Run(const std::function<void(double)>& advanceClock, std::st
             emit_(json{{"event", "scene"}, {"name", scene}, {"t", world_.time().unscaledTime}}
                       .dump());
         }
+        // A first launch in the consent region asks first; the headless player agrees.
+        if (engine::GameObject* accept = world_.Find("ConsentAccept");
+            accept && world_.ui().Tap(accept)) {
+            emit_(json{{"event", "consent"}, {"choice", "accept"}}.dump());
+            continue;
+        }
         bool fading = AppManager::Instance && AppManager::Instance->IsFading();
         if (scene == "TitleScene" && stage != Stage::Race) {
             stage = Stage::Title;

@@ -65,6 +65,12 @@ int HeadlessOnlinePlayer::Run(const std::function<void(double)>& advanceClock, s
                       .dump());
             if (scene != "RoomScene") rc = nullptr;
         }
+        // A first launch in the consent region asks first; the headless player agrees.
+        if (engine::GameObject* accept = world_.Find("ConsentAccept");
+            accept && world_.ui().Tap(accept)) {
+            emit_(json{{"event", "consent"}, {"choice", "accept"}}.dump());
+            continue;
+        }
         const bool fading = AppManager::Instance && AppManager::Instance->IsFading();
         if (fading) continue;
         if (scene == "TitleScene") {

@@ -106,13 +106,14 @@ void BuildHud(World& w, RoomController* rc, GameObject* hud, Lang L) {
 }
 
 void BuildResult(World& w, RoomController* rc, GameObject* result, Lang L) {
-    Image* board = MakePanel(w, result, "ResultBoard", {1, 0.5f}, {-250, 40}, {440, 380},
+    // At the right edge, clear of the podium's fourth place.
+    Image* board = MakePanel(w, result, "ResultBoard", {1, 0.5f}, {-215, 40}, {400, 380},
                              Color{0, 0, 0, 0.55f}, 18);
     GameObject* b = &board->gameObject();
     for (std::size_t i = 0; i < 4; ++i) {
         Image* row =
             MakePanel(w, b, "PanelRank" + std::to_string(i + 1), {0.5f, 1},
-                      {0, -50 - 62 * static_cast<float>(i)}, {400, 54}, Color{1, 1, 1, 0.92f}, 12);
+                      {0, -50 - 62 * static_cast<float>(i)}, {370, 54}, Color{1, 1, 1, 0.92f}, 12);
         auto* pr = row->gameObject().AddComponent<PanelRank>();
         pr->imageBG = row;
         MakeShadowLabel(w, &row->gameObject(), std::to_string(i + 1), 30, {0, 0.5f}, {40, 0},
@@ -127,7 +128,7 @@ void BuildResult(World& w, RoomController* rc, GameObject* result, Lang L) {
     rc->textCoinEarned = MakeShadowLabel(w, b, "0", 30, {1, 0}, {-100, 24}, {180, 34}, kYellow);
     Text* lbl = nullptr;
     Button* back = MakeButton(w, result, "ButtonBackToLobby", L("ロビーへ", "LOBBY"), {1, 0},
-                              {-250, 80}, {260, 80}, true, lbl);
+                              {-215, 80}, {260, 80}, true, lbl);
     back->onClick.Add([rc] { rc->OnClickLeaveRoom(); });
     back->gameObject().SetActive(false);
     rc->endOfResultButtons.push_back(&back->gameObject());
@@ -246,11 +247,12 @@ void RegisterLobbyScene(World& world, const std::string& roomServer) {
             w, success, "ButtonGoSupport20x", L("ゴーサポ×20  54,000", "Go x20  54,000"),
             {300, -170}, {270, 70}, false, [lc] { lc->OnClickBuyGoSupport20x(); });
 
-        Image* failed = MakePanel(w, ui, "PanelFailed", {0.5f, 0.5f}, {0, -20}, {760, 260},
+        // Narrow enough to leave the counters at the top right uncovered.
+        Image* failed = MakePanel(w, ui, "PanelFailed", {0.5f, 0.5f}, {0, -40}, {640, 260},
                                   Color{0, 0, 0, 0.6f}, 18);
         lc->panelFailed = &failed->gameObject();
         lc->textFailed =
-            MakeShadowLabel(w, lc->panelFailed, "", 26, {0.5f, 0.5f}, {0, 50}, {720, 110});
+            MakeShadowLabel(w, lc->panelFailed, "", 24, {0.5f, 0.5f}, {0, 50}, {600, 120});
         LobbyButton(w, lc->panelFailed, "ButtonTryAgain", L("再接続", "Try again"), {0, -70},
                     {300, 80}, true, [lc] { lc->OnClickConnectTryAgain(); });
         lc->panelFailed->SetActive(false);

@@ -9,6 +9,7 @@
 #include "game/profile/DataManager.h"
 #include "game/race/CharaController.h"
 #include "game/race/GameController.h"
+#include "game/race/GhostSwitch.h"
 #include "game/race/GoalColliderScript.h"
 #include "game/race/PanelRank.h"
 #include "game/race/RaceHud.h"
@@ -201,6 +202,8 @@ void BuildLevelSelect(World& w, GameController* gc, GameObject* canvas, Lang L) 
                     {220, 64}, false, lbl),
          [gc] { gc->OnClickTitleScene(); })
         ->cancel = true;
+
+    BuildGhostSwitch(w, &box->gameObject(), L.jp);
 
     Text* arrow = MakeText(w, &box->gameObject(), "TutorialArrowSelect", "▼", 54, {0.5f, 0.5f},
                            {-300, 122}, {80, 60}, kStrong, true);

@@ -39,9 +39,12 @@ bool DecodeInto(std::string_view text, std::string* out) {
 
 // The decoded text: the text itself when it holds nothing to decode, else a piece of `arena`
 // (whose room was reserved, so earlier pieces stay where they are).
-std::optional<std::string_view> Decoded(std::string_view text, std::string* arena) {
+std::optional<std::string_view> Decoded(std::string_view text, bool mayHoldEscapes,
+                                        std::string* arena) {
     bool plain = true;
-    for (char c : text) plain = plain && c != '%' && c != '+';
+    if (mayHoldEscapes) {
+        for (char c : text) plain = plain && c != '%' && c != '+';
+    }
     if (plain) return text;
     const std::size_t at = arena->size();
     if (!DecodeInto(text, arena)) return std::nullopt;
@@ -62,6 +65,9 @@ bool ParseForm(std::string_view body, FormView* out) {
     // Decoding never lengthens a text, so the arena never moves while views point into it.
     out->decoded.reserve(body.size());
     if (body.empty()) return true;
+    // Most bodies hold nothing to decode; one look over the whole body tells.
+    const bool escapes =
+        body.find('%') != std::string_view::npos || body.find('+') != std::string_view::npos;
     std::size_t start = 0;
     while (start <= body.size()) {
         std::size_t end = body.find('&', start);
@@ -69,8 +75,8 @@ bool ParseForm(std::string_view body, FormView* out) {
         std::string_view part = body.substr(start, end - start);
         std::size_t eq = part.find('=');
         if (eq == std::string_view::npos) return false;
-        auto key = Decoded(part.substr(0, eq), &out->decoded);
-        auto value = Decoded(part.substr(eq + 1), &out->decoded);
+        auto key = Decoded(part.substr(0, eq), escapes, &out->decoded);
+        auto value = Decoded(part.substr(eq + 1), escapes, &out->decoded);
         if (!key || !value || key->empty()) return false;
         out->fields.emplace_back(*key, *value);
         start = end + 1;

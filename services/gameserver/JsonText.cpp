@@ -20,12 +20,11 @@ bool FlatText(const nlohmann::json& j, std::string* out) {
     if (!j.is_object()) return false;
     out->clear();
     out->push_back('{');
-    for (auto it = j.begin(); it != j.end(); ++it) {
-        const auto& v = it.value();
-        if (!v.is_number_integer() || !PlainKey(it.key())) return false;
+    for (const auto& [key, v] : j.get_ref<const nlohmann::json::object_t&>()) {
+        if (!v.is_number_integer() || !PlainKey(key)) return false;
         if (out->size() > 1) out->push_back(',');
         out->push_back('"');
-        out->append(it.key());
+        out->append(key);
         out->append("\":");
         char digits[24];
         auto [end, ec] = v.is_number_unsigned()

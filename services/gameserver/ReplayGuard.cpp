@@ -1,6 +1,7 @@
 #include "services/gameserver/ReplayGuard.h"
 
 #include <array>
+#include <cstring>
 #include <random>
 
 namespace gameserver {
@@ -53,17 +54,18 @@ ReplayGuard::ReplayGuard(std::size_t perGeneration, std::chrono::seconds window)
 }
 
 std::uint64_t ReplayGuard::Key(std::string_view guid) const {
-    // 122 random bits folded to 64 through a keyed mix; 0 is the empty mark.
-    std::uint64_t hi = 0;
-    std::uint64_t lo = 0;
-    int n = 0;
-    for (char c : guid) {
-        int v = Hex(c);
-        if (v < 0) continue;
-        (n < 16 ? hi : lo) = ((n < 16 ? hi : lo) << 4) | static_cast<std::uint64_t>(v);
-        ++n;
+    // The 36 characters (lowercase, so one text per value) folded to 64 bits through a keyed
+    // mix, eight at a time; 0 is the empty mark.
+    std::uint64_t k = seed_;
+    std::size_t at = 0;
+    for (; at + 8 <= guid.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, guid.data() + at, 8);
+        k = Mix(k ^ word);
     }
-    std::uint64_t k = Mix(hi ^ seed_) ^ Mix(lo + seed_);
+    std::uint64_t rest = 0;
+    std::memcpy(&rest, guid.data() + at, guid.size() - at);
+    k = Mix(k ^ rest ^ (static_cast<std::uint64_t>(guid.size()) << 56)) ^ seed_;
     return k == 0 ? 1 : k;
 }
 

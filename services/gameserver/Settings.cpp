@@ -1,5 +1,6 @@
 #include "services/gameserver/Settings.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -54,11 +55,41 @@ std::optional<ServerSettings> LoadServerSettings(const std::filesystem::path& fi
         s.winBurst = j.value("winBurst", s.winBurst);
         s.logRequests = j.value("logRequests", s.logRequests);
         s.logSampleEvery = j.value("logSampleEvery", s.logSampleEvery);
+        s.storage = j.value("storage", s.storage);
+        s.postgres = j.value("postgres", s.postgres);
+        s.postgresConnections = j.value("postgresConnections", s.postgresConnections);
+        s.rankIndex = j.value("rankIndex", s.rankIndex);
+        if (j.contains("redis") &&
+            !ParseListen(j["redis"].get<std::string>(), &s.redisHost, &s.redisPort)) {
+            return fail("\"redis\" must be HOST:PORT");
+        }
+        s.redisPassword = j.value("redisPassword", s.redisPassword);
+        s.redisPrefix = j.value("redisPrefix", s.redisPrefix);
     } catch (const nlohmann::json::exception& e) {
         return fail(e.what());
     }
     if (s.checkHead.empty() || s.checkTail.empty()) {
         return fail("requestCheckHead and requestCheckTail are required");
+    }
+    if (const char* pg = std::getenv("ZIPFOOT_POSTGRES"); pg && *pg) s.postgres = pg;
+    if (const char* pw = std::getenv("ZIPFOOT_REDIS_PASSWORD"); pw && *pw) s.redisPassword = pw;
+    if (s.rankIndex.empty()) s.rankIndex = s.storage == "postgres" ? "redis" : "memory";
+    if (s.storage != "sqlite" && s.storage != "postgres") {
+        return fail("\"storage\" must be \"sqlite\" or \"postgres\"");
+    }
+    if (s.storage == "postgres" && s.postgres.empty()) {
+        return fail("\"storage\": \"postgres\" needs a \"postgres\" connection string");
+    }
+    // An index in one process's memory would go stale as soon as another server writes; one
+    // built from PostgreSQL needs PostgreSQL.
+    if (s.storage == "sqlite" ? s.rankIndex != "memory"
+                              : s.rankIndex != "redis" && s.rankIndex != "postgres") {
+        return fail(
+            "\"rankIndex\" must be \"memory\" with sqlite, \"redis\" or \"postgres\" "
+            "with postgres");
+    }
+    if (s.postgresConnections < 1 || s.postgresConnections > 256) {
+        return fail("\"postgresConnections\" must be 1..256");
     }
     if (s.threads < 1 || s.threads > 1024) return fail("\"threads\" must be 1..1024");
     struct Range {

@@ -26,6 +26,20 @@ struct ServerSettings {
     int winBurst = 20;  // wins a count may rise by at once beyond the pace of races
     bool logRequests = false;
     int logSampleEvery = 1;  // with logRequests: one line per this many requests
+
+    // Where players and scores live: "sqlite" (a file in dataDir, one server) or "postgres"
+    // (shared by several servers).
+    std::string storage = "sqlite";
+    // libpq connection string; its password, if any, may also come from PGPASSWORD or ~/.pgpass.
+    // ZIPFOOT_POSTGRES in the environment replaces it.
+    std::string postgres;
+    int postgresConnections = 4;  // for reads beside the writer's own connection
+    // Where the rankings are read: "memory" (sqlite only), "redis" or "postgres" (plain queries).
+    std::string rankIndex;  // default: memory for sqlite, redis for postgres
+    std::string redisHost = "127.0.0.1";
+    int redisPort = 6379;
+    std::string redisPassword;  // ZIPFOOT_REDIS_PASSWORD in the environment replaces it
+    std::string redisPrefix = "zipfoot:";
 };
 
 // Reads a settings file. Relative folders are taken relative to the file's own folder, so a

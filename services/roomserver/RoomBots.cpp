@@ -17,9 +17,9 @@ namespace {
 // game does, and streams as often.
 constexpr float kStep = engine::Time::kFixedDeltaTime;
 constexpr double kStreamInterval = 1.0 / 20.0;
-// A bot coasts this many frames past the line (the race ends 2 s after the last finish), and
-// never runs longer than a race can last.
-constexpr int kFramesAfterGoal = 250;
+// A bot runs on, coasting past the line, until the master ends the race: every game's shared
+// counter needs its frames until then, however far behind the last runner is. Never longer than
+// a race can last.
 constexpr int kMaxFrames = 6000;
 // The table a bot streams stays well inside a stream value's bounds.
 constexpr std::size_t kMaxKept = 1000;
@@ -120,6 +120,8 @@ void RoomBots::OnCall(std::uint32_t room, const CallMsg& m) {
                 Draw(r, b);
                 b.startAt = now_ + r.startWait;
             }
+        } else if (m.name == "SyncGameResult") {
+            r.raceOver = true;
         }
         return;
     }
@@ -169,7 +171,6 @@ void RoomBots::Step(Bot& b) {
     b.table[b.nextFrame] = b.model.FixedStep(kStep, t, 0);
     b.model.TapSuccesses(b.tapper.TapsThisStep(b.model, rnd_), b.model.TapGain(kStep));
     b.nextFrame += 1;
-    if (b.model.isGoal) b.framesAfterGoal += 1;
 }
 
 void RoomBots::Tick(double now) {
@@ -180,7 +181,7 @@ void RoomBots::Tick(double now) {
             if (b.startAt < 0 || now < b.startAt) continue;
             any = true;
             while (b.startAt + static_cast<double>(b.nextFrame + 1) * kStep <= now &&
-                   b.nextFrame < kMaxFrames && b.framesAfterGoal < kFramesAfterGoal)
+                   b.nextFrame < kMaxFrames && !r.raceOver)
                 Step(b);
         }
         if (!any || now - r.lastStream < kStreamInterval) continue;

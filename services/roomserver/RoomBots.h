@@ -79,13 +79,13 @@ class RoomBots {
         bool drawn = false;
         double startAt = -1;  // server time of its start signal
         int nextFrame = 0;
-        int framesAfterGoal = 0;
         engine::NetFrameTable table;
     };
     struct Room {
         std::vector<Bot> bots;
         int level = -1;
         float startWait = 2;
+        bool raceOver = false;  // the master announced the result
         double lastStream = 0;
         // The lowest frame each player still keeps: a player's game drops the frames 300 behind
         // its shared counter, so no game needs a bot's frames below the lowest of these.

@@ -1,5 +1,7 @@
 #include "services/roomserver/RoomServer.h"
 
+#include "services/roomserver/RoomRegistry.h"
+
 #include <algorithm>
 #include <random>
 
@@ -84,15 +86,14 @@ void RoomServer::SendTo(PeerId peer, MsgType type, const M& m) {
 }
 
 template <class M>
-void RoomServer::SendAll(const std::vector<PeerId>& peers, MsgType type, const M& m) {
+void RoomServer::SendAll(std::span<const PeerId> peers, MsgType type, const M& m) {
     if (peers.empty()) return;
     const auto bytes = Encode(type, m);
     link_.SendMany(peers, FindRow(static_cast<std::uint8_t>(type))->channel, bytes);
 }
 
-std::vector<PeerId> RoomServer::Others(const Room& r, PeerId except) const {
-    std::vector<PeerId> out;
-    out.reserve(r.members.size());
+RoomServer::PeerList RoomServer::Others(const Room& r, PeerId except) const {
+    PeerList out;
     for (auto& [actor, peer] : r.members)
         if (peer != except) out.push_back(peer);
     return out;
@@ -137,7 +138,7 @@ void RoomServer::DropSilentMembers(double now) {
 void RoomServer::SeatBots(Room& r) {
     std::vector<std::int32_t> playerViews;
     for (auto& [view, o] : r.objects) playerViews.push_back(view);
-    const std::vector<PeerId> players = Others(r, 0);
+    const PeerList players = Others(r, 0);
     while (r.members.size() + r.bots.size() < r.maxPlayers) {
         PlayerEntry bot{r.nextActor++, "CPU " + std::to_string(r.bots.size() + 1), true};
         r.bots.push_back(bot);
@@ -250,6 +251,10 @@ void RoomServer::Tick(double now) {
         }
     }
     bots_->Tick(now);
+    if (directory_ && now - lastPublish_ >= 0.1) {
+        lastPublish_ = now;
+        PublishOpenRooms();
+    }
 
     if (now - lastOnlineReport_ >= settings_.onlineReportSec) {
         lastOnlineReport_ = now;
@@ -352,6 +357,12 @@ void RoomServer::OnJoinRandom(Session& s) {
             if (!best || r->members.size() > best->members.size()) best = r;
         }
     }
+    if (!best && directory_) {
+        if (auto where = directory_->OpenRoomElsewhere(s.gameVersion)) {
+            SendTo(s.peer, MsgType::Redirect, Redirect{*where});
+            return;
+        }
+    }
     if (!best) {
         SendTo(s.peer, MsgType::RoomFailed, RoomFailed{Request::Random, RoomError::NoMatchFound});
         return;
@@ -385,7 +396,7 @@ void RoomServer::Join(Session& s, Room& r, bool created) {
     s.actor = r.nextActor++;
     s.objects = 0;
     if (r.members.empty()) r.master = s.actor;
-    const std::vector<PeerId> others = Others(r, 0);
+    const PeerList others = Others(r, 0);
     r.members.emplace_back(s.actor, s.peer);
     UpdateJoinable(r);
 
@@ -433,6 +444,22 @@ void RoomServer::RemoveFromRoom(Session& s) {
     UpdateJoinable(r);
 }
 
+void RoomServer::PublishOpenRooms() {
+    // Per version, the free seats of the fullest open room: where a redirected player would go.
+    std::map<std::string, int> seats;
+    for (const auto& [version, ids] : joinable_) {
+        int fewest = 0;
+        for (std::uint32_t id : ids) {
+            const Room& r = *rooms_.at(id);
+            const int free =
+                static_cast<int>(r.maxPlayers) - static_cast<int>(r.members.size() + r.bots.size());
+            if (free > 0 && (fewest == 0 || free < fewest)) fewest = free;
+        }
+        if (fewest > 0) seats[version] = fewest;
+    }
+    directory_->Publish(seats, validated_);
+}
+
 void RoomServer::UpdateJoinable(Room& r) {
     const bool open = (r.flags & kFlagOpen) && (r.flags & kFlagVisible) &&
                       r.members.size() + r.bots.size() < r.maxPlayers && !r.members.empty();
@@ -475,7 +502,7 @@ void RoomServer::OnCall(Session& s, Room& r, CallMsg m) {
     if (m.name.empty()) return Strike(s, stats_.refusedRange, "call without a name");
     if (!DecodeValues(m.args)) return Strike(s, stats_.malformed, "bad call arguments");
     m.sender = s.actor;  // never the client's claim
-    std::vector<PeerId> to;
+    PeerList to;
     if (m.target == CallTarget::All) {
         to = Others(r, s.peer);
     } else if (!master) {

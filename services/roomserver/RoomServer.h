@@ -7,6 +7,7 @@
 // It trusts no client. Every packet is checked in this order: well-formed, allowed in the
 // session's state, within the sender's rate, spoken by someone entitled to it, values in range.
 // A refused packet is dropped and counted against its sender; too many and the sender is removed.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -31,8 +32,8 @@ struct RoomServerSettings {
     int maxUsers = 4000;  // connected at once; more are refused with 32757
     int maxRooms = 2500;
     int maxObjectsPerPlayer = 8;
-    double helloTimeoutSec = 5;      // a peer that says nothing valid in time is removed
-    double peerTimeoutSec = 10;      // a peer that stops answering is removed (transport)
+    double helloTimeoutSec = 5;  // a peer that says nothing valid in time is removed
+    double peerTimeoutSec = 10;  // a peer that stops answering is removed (transport)
     // The shortest time between two passes of the transport's loop. Datagrams that arrive
     // meanwhile are served together, with one flush, so that each pass's fixed cost is shared.
     // It bounds the delay it adds; 0 serves every datagram as it comes.
@@ -77,6 +78,7 @@ struct RoomServerStats {
 };
 
 class RoomBots;
+class RoomDirectory;
 
 class RoomServer {
   public:
@@ -96,6 +98,9 @@ class RoomServer {
     int roomCount() const { return static_cast<int>(rooms_.size()); }
     // The computer runners of rooms that have them.
     const RoomBots& bots() const { return *bots_; }
+    // Other room servers' open rooms (none by default): a random join that finds no open room
+    // here is redirected to one. Tick publishes this server's open rooms to it.
+    void SetDirectory(RoomDirectory* directory) { directory_ = directory; }
     const RoomServerSettings& settings() const { return settings_; }
 
   private:
@@ -114,11 +119,18 @@ class RoomServer {
     void Join(Session& s, Room& r, bool created);
     void RemoveFromRoom(Session& s);
     void UpdateJoinable(Room& r);
-    std::vector<PeerId> Others(const Room& r, PeerId except) const;
+    // A room's members but one, without allocating: this runs for every relayed value.
+    struct PeerList {
+        std::array<PeerId, engine::roomproto::kMaxRoomPlayers> ids{};
+        std::size_t size = 0;
+        void push_back(PeerId p) { ids[size++] = p; }
+        operator std::span<const PeerId>() const { return {ids.data(), size}; }
+    };
+    PeerList Others(const Room& r, PeerId except) const;
     template <class M>
     void SendTo(PeerId peer, engine::roomproto::MsgType type, const M& m);
     template <class M>
-    void SendAll(const std::vector<PeerId>& peers, engine::roomproto::MsgType type, const M& m);
+    void SendAll(std::span<const PeerId> peers, engine::roomproto::MsgType type, const M& m);
     void Log(std::string_view line);
     void SeatBots(Room& r);
     void DropSilentMembers(double now);
@@ -139,6 +151,9 @@ class RoomServer {
     std::uint64_t logLines_ = 0;
     std::unique_ptr<BotOut> botOut_;
     std::unique_ptr<RoomBots> bots_;
+    RoomDirectory* directory_ = nullptr;
+    double lastPublish_ = -1;
+    void PublishOpenRooms();
 };
 
 }  // namespace roomserver

@@ -42,6 +42,7 @@ std::vector<std::pair<MsgType, Message>> Samples() {
         {MsgType::Stream, StreamMsg{1001, 0, EncodeValues({NetFrameTable{{1, 0.25f}, {2, 0.5f}}})}},
         {MsgType::StreamRelay, StreamMsg{1001, 1, EncodeValues({true, 1.5f})}},
         {MsgType::Online, Online{99}},
+        {MsgType::Redirect, Redirect{"127.0.0.1:8782"}},
     };
 }
 

@@ -184,7 +184,7 @@ TEST_F(SelectScreen, NoAdvertReadyTellsThePlayerAndFreesTheButton) {
     EXPECT_FALSE(sc->isLockedRewardBtn);
     auto* dlg = AppManager::Instance->commonMsgDlg;
     ASSERT_NE(dlg, nullptr);
-    EXPECT_NE(dlg->textMsg->text.find("No video"), std::string::npos);
+    EXPECT_NE(dlg->textMsg->text.find("Videos are out of stock"), std::string::npos);
     EXPECT_EQ(dm->GetDiscountValue(2), 0);
 }
 

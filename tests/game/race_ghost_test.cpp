@@ -6,6 +6,7 @@
 #include "engine/FileStore.h"
 #include "engine/Prefs.h"
 #include "engine/World.h"
+#include "engine/ui/Ui.h"
 #include "game/GameScenes.h"
 #include "game/app/HeadlessPlayer.h"
 #include "game/profile/DataManager.h"
@@ -119,4 +120,25 @@ TEST(Ghost, TheSettingIsOnUntilThePlayerSwitchesItOff) {
     EXPECT_FALSE(ghost_setting::IsOn(app.world.plainPrefs()));
     ghost_setting::Set(app.world.plainPrefs(), true);
     EXPECT_TRUE(ghost_setting::IsOn(app.world.plainPrefs()));
+}
+
+// The level select's switch turns the ghost off and on, and says which.
+TEST(Ghost, TheLevelSelectSwitchTurnsTheGhostOffAndOn) {
+    TestApp app;
+    app.http->SetResponder(
+        [](const FakeHttpClient::Request&) { return FakeHttpClient::ConnectionFailed(); });
+    app.Boot();
+    DataManager::Instance->tutorialMode = 4;
+    app.world.LoadScene("GameScene");
+    app.RunSeconds(1.0);
+    engine::GameObject* sw = app.Find("ButtonGhost");
+    ASSERT_NE(sw, nullptr);
+    auto label = [&] { return sw->GetComponentInChildren<engine::Text>()->text; };
+    EXPECT_EQ(label(), "Ghost: ON");
+    ASSERT_TRUE(app.Click("ButtonGhost"));
+    EXPECT_FALSE(ghost_setting::IsOn(app.world.plainPrefs()));
+    EXPECT_EQ(label(), "Ghost: OFF");
+    ASSERT_TRUE(app.Click("ButtonGhost"));
+    EXPECT_TRUE(ghost_setting::IsOn(app.world.plainPrefs()));
+    EXPECT_EQ(label(), "Ghost: ON");
 }

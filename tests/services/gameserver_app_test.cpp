@@ -12,56 +12,15 @@
 #include <thread>
 
 #include "GameServerHarness.h"
+#include "ServerProcess.h"
 
 namespace gameserver {
 namespace {
 
-const std::string kExe = std::string(ZIPFOOT_BINARY_DIR) + "/zipfoot-gameserver";
-
-// Starts the executable with stdout on a pipe; returns its pid.
-pid_t Spawn(const std::vector<std::string>& args, int* outFd) {
-    int fds[2];
-    if (pipe(fds) != 0) return -1;
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fds[1], STDOUT_FILENO);
-        close(fds[0]);
-        close(fds[1]);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(kExe.c_str()));
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(kExe.c_str(), argv.data());
-        _exit(127);
-    }
-    close(fds[1]);
-    *outFd = fds[0];
-    return pid;
-}
-
-std::string ReadLine(int fd) {
-    std::string line;
-    char c;
-    while (read(fd, &c, 1) == 1 && c != '\n') line.push_back(c);
-    return line;
-}
-
-// Starts the server on any free loopback port; *port is 0 when it did not say where it listens.
-pid_t SpawnServing(const std::vector<std::string>& common, int* out, int* port) {
-    auto args = common;
-    args.insert(args.end(), {"--listen", "127.0.0.1:0", "--quiet"});
-    pid_t pid = Spawn(args, out);
-    std::string line = pid > 0 ? ReadLine(*out) : std::string();
-    auto at = line.find("127.0.0.1:");
-    *port = at == std::string::npos ? 0 : std::stoi(line.substr(at + 10));
-    return pid;
-}
-
-int Finish(pid_t pid) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using testing::Finish;
+using testing::ReadLine;
+using testing::Spawn;
+using testing::SpawnServing;
 
 class GameServerAppTest : public ::testing::Test {
   protected:

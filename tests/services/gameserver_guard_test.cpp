@@ -162,6 +162,20 @@ TEST(WinPaceTest, OneMoreWinPerFastestRaceSinceTheLastRise) {
     EXPECT_FALSE(pace.Allows(5, 16, 19, 1100));
 }
 
+TEST(ReplayGuardTest, ValuesOneDigitApartAreDifferentValues) {
+    ReplayGuard guard(1000, std::chrono::seconds(600));
+    const std::string base = "0f8fad5b-d9cb-469f-a165-70867728950e";
+    std::vector<std::string> values = {base};
+    for (std::size_t i = 0; i < base.size(); ++i) {
+        if (base[i] == '-' || i == 14 || i == 19) continue;  // dashes, version and variant
+        std::string v = base;
+        v[i] = v[i] == 'f' ? '0' : 'f';
+        values.push_back(v);
+    }
+    for (const auto& v : values) EXPECT_TRUE(guard.FirstUse(v)) << v;
+    for (const auto& v : values) EXPECT_FALSE(guard.FirstUse(v)) << v;
+}
+
 TEST(ReplayGuardTest, RemembersEachValueWhileItsGenerationLasts) {
     ReplayGuard guard(64, std::chrono::seconds(600));
     std::vector<std::string> seen;

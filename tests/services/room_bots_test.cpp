@@ -144,6 +144,19 @@ TEST_F(RoomBotsTest, BotsRunAtThePlayersLevelFromTheMastersStart) {
         }
     }
 
+    // Past the line a bot runs on for as long as the slowest runner needs, until the result.
+    a.client->Call(2001, "SyncGoalflag", CallTarget::All);  // the master saw it finish
+    Advance(7);
+    auto running = server.server().bots().Inspect(a.client->room()->id);
+    EXPECT_TRUE(running[0].model->isGoal);
+    EXPECT_NEAR(running[0].frames, 400, 5);
+    EXPECT_GT(tables[2001].rbegin()->first, 390);
+    a.client->Call(1, "SyncGameResult", CallTarget::All);
+    Advance(0.1);
+    const int last = server.server().bots().Inspect(a.client->room()->id)[0].frames;
+    Advance(1);
+    EXPECT_EQ(server.server().bots().Inspect(a.client->room()->id)[0].frames, last);
+
     // The player leaves: the room and its bots are gone.
     const auto id = a.client->room()->id;
     ASSERT_TRUE(a.client->LeaveRoom());

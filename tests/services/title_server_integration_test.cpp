@@ -77,6 +77,7 @@ TEST(TitleAgainstServer, RankCountersPresentAndBothListsMatchTheServer) {
 
     TestApp app;
     app.settings = SettingsOn(server.Port());
+    app.settings.consentRegion = false;  // consent has tests of its own
     app.world.SetHttp(engine::MakeCurlHttpClient());
     app.http = nullptr;
     app.Boot();

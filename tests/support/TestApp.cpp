@@ -33,6 +33,8 @@ TestApp::TestApp(TestAppOptions o) : frameSeconds_(o.frameSeconds), keepLogOn_(o
     world.SetAudio(std::make_unique<engine::audio::NullAudioBackend>());
     settings.requestCheckHead = "test";
     settings.requestCheckTail = "testtail";
+    // Consent has tests of its own; elsewhere the player is outside the consent region.
+    settings.consentRegion = false;
 }
 
 TestApp::~TestApp() = default;
