@@ -357,6 +357,7 @@ pid_t StartGameServer(const std::filesystem::path& dir, const Options& o, int* p
         options.checkTail = kTail;
         options.adorderDir = dir;
         options.threads = static_cast<int>(o.serverCpus.size());
+        options.pinThreads = true;  // as nginx's workers are below
         options.keepAliveSec = 300;
         options.maxConnections = o.idle + 1000;
         GameServer server(options, store);
@@ -583,6 +584,7 @@ int main(int argc, char** argv) {
     for (int c : o.clientCpus) std::printf(" %d", c);
     std::printf(", %.1f s per run, median of %d runs; reply body %zu bytes\n", o.seconds, o.repeats,
                 sample.size());
+    std::fflush(stdout);
 
     const unsigned players = static_cast<unsigned>(o.players);
     RequestMaker rank = [players](std::mt19937_64& rng) {

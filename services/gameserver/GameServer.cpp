@@ -295,6 +295,7 @@ int GameServer::Start(const std::string& host, int port) {
     if (http_) return -1;
     HttpLimits limits;
     limits.threads = options_.threads;
+    limits.pinThreads = options_.pinThreads;
     limits.maxConnections = options_.maxConnections;
     limits.idleTimeout = std::chrono::seconds(options_.keepAliveSec);
     limits.requestDeadline = std::chrono::milliseconds(options_.requestDeadlineMs);

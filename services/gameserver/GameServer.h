@@ -50,7 +50,8 @@ struct ServerOptions {
     std::string checkHead;
     std::string checkTail;
     std::filesystem::path adorderDir;
-    int threads = 2;  // event-loop threads
+    int threads = 2;          // event-loop threads
+    bool pinThreads = false;  // each event-loop thread on a core of its own
     int keepAliveSec = 30;
     int requestDeadlineMs = 10000;
     int maxConnections = 15000;

@@ -3,6 +3,8 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -804,9 +806,24 @@ int HttpServer::Start(const std::string& host, int port) {
         if (epoll_ctl(w->epollFd, EPOLL_CTL_ADD, w->wakeFd, &ev) != 0) return -1;
         impl->workers.push_back(std::move(w));
     }
-    for (auto& w : impl->workers) {
-        auto* worker = w.get();
+    std::vector<int> cores;
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (limits_.pinThreads && sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        for (int c = 0; c < CPU_SETSIZE; ++c) {
+            if (CPU_ISSET(c, &allowed)) cores.push_back(c);
+        }
+    }
+    const bool pin = cores.size() >= impl->workers.size();
+    for (std::size_t i = 0; i < impl->workers.size(); ++i) {
+        auto* worker = impl->workers[i].get();
         worker->thread = std::thread([worker] { worker->Run(); });
+        if (pin) {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(cores[i], &one);
+            pthread_setaffinity_np(worker->thread.native_handle(), sizeof one, &one);
+        }
     }
     impl->running = true;
     impl_ = std::move(impl);

@@ -52,6 +52,9 @@ using HttpHandler = std::function<void(HttpRequest&&, ReplyFn)>;
 
 struct HttpLimits {
     int threads = 2;
+    // Each event-loop thread keeps to one of the cores the process may use (as nginx's
+    // worker_cpu_affinity does), when there are at least as many cores as threads.
+    bool pinThreads = false;
     int maxConnections = 15000;
     std::chrono::milliseconds idleTimeout{30000};      // waiting for a request's first byte
     std::chrono::milliseconds requestDeadline{10000};  // first byte to the end of the body
