@@ -23,7 +23,9 @@
 #include "game/race/FastestRun.h"
 #include "support/LoopbackPort.h"
 #include "support/LossyUdpRelay.h"
+#include "support/RegisteredRoomServer.h"
 #include "support/RoomServerThread.h"
+#include "support/SharedStores.h"
 #include "support/TempDir.h"
 
 using nlohmann::json;
@@ -121,13 +123,19 @@ class OnlineRace : public ::testing::Test {
     // `onEvent(game, event)` runs on the game's reader thread.
     std::vector<Game> Race(int players, int roomPort,
                            const std::function<void(Game&, const json&)>& onEvent = {}) {
+        return Race(std::vector<int>(players, roomPort), onEvent);
+    }
+    // As above, player i asking the room server on `roomPorts[i]`.
+    std::vector<Game> Race(const std::vector<int>& roomPorts,
+                           const std::function<void(Game&, const json&)>& onEvent = {}) {
+        const int players = static_cast<int>(roomPorts.size());
         const auto matchAt = std::chrono::duration_cast<std::chrono::milliseconds>(
                                  std::chrono::system_clock::now().time_since_epoch())
                                  .count() +
                              8000;
         std::vector<Game> games;
         for (int i = 0; i < players; ++i) {
-            auto args = Args(i, roomPort);
+            auto args = Args(i, roomPorts[i]);
             args.push_back("--match-at");
             args.push_back(std::to_string(matchAt + 1000 * i));
             games.push_back(Spawn(args));
@@ -189,6 +197,20 @@ TEST_F(OnlineRace, FourGamesMeetAndReplayTheSameRace) {
     testing_support::RoomServerThread server({});
     ASSERT_NE(server.port(), 0);
     const auto games = Race(4, server.port());
+    ExpectOneRace(games);
+}
+
+// Two room servers sharing matchmaking through Redis, as the cluster runs them: players who
+// reach different servers are sent on to the one with the open room and race one race.
+TEST_F(OnlineRace, FourGamesOnTwoRegisteredRoomServersMeetInOneRace) {
+    testing_support::RedisServer redis;
+    if (!redis.ok()) GTEST_SKIP() << redis.why();
+    testing_support::RegisteredRoomServer a(redis.port());
+    testing_support::RegisteredRoomServer b(redis.port());
+    ASSERT_NE(a.port(), 0);
+    ASSERT_NE(b.port(), 0);
+    const auto games = Race({a.port(), b.port(), a.port(), b.port()});
+    // Four runners in every game's result: one room, whichever server each game asked.
     ExpectOneRace(games);
 }
 

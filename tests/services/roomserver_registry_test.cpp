@@ -8,12 +8,12 @@
 #include <thread>
 
 #include "engine/Network.h"
-#include "services/roomserver/EnetRoomHost.h"
-#include "services/roomserver/RoomRegistry.h"
+#include "support/RegisteredRoomServer.h"
 #include "support/RoomPlayer.h"
 #include "support/SharedStores.h"
 
 using namespace engine;
+using testing_support::RegisteredRoomServer;
 using testing_support::RoomPlayer;
 
 namespace {
@@ -22,41 +22,6 @@ double Now() {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
-
-// A room server on 127.0.0.1 registered in Redis, on its own thread.
-class RegisteredServer {
-  public:
-    explicit RegisteredServer(int redisPort) : host_(Settings()) {
-        std::string error;
-        if (!host_.Open(&error)) return;
-        roomserver::RegistryOptions o;
-        o.redis.port = redisPort;
-        o.self = "127.0.0.1:" + std::to_string(host_.port());
-        o.every = std::chrono::milliseconds(50);
-        registry_ = std::make_unique<roomserver::RoomRegistry>(o);
-        host_.server().SetDirectory(registry_.get());
-        thread_ = std::thread([this] { host_.Run(); });
-    }
-    ~RegisteredServer() {
-        host_.Stop();
-        if (thread_.joinable()) thread_.join();
-        host_.server().SetDirectory(nullptr);
-    }
-    std::string address() const { return "127.0.0.1:" + std::to_string(host_.port()); }
-    roomserver::RoomRegistry& registry() { return *registry_; }
-
-  private:
-    static roomserver::RoomServerSettings Settings() {
-        roomserver::RoomServerSettings s;
-        s.listenHost = "127.0.0.1";
-        s.listenPort = 0;
-        s.botWaitSec = 0;  // only people in these rooms
-        return s;
-    }
-    roomserver::EnetRoomHost host_;
-    std::unique_ptr<roomserver::RoomRegistry> registry_;
-    std::thread thread_;
-};
 
 class RoomRegistryTest : public ::testing::Test {
   protected:
@@ -100,8 +65,8 @@ class RoomRegistryTest : public ::testing::Test {
 };
 
 TEST_F(RoomRegistryTest, FourPlayersOnTwoServersMeetInOneRoom) {
-    RegisteredServer a(redis_.port());
-    RegisteredServer b(redis_.port());
+    RegisteredRoomServer a(redis_.port());
+    RegisteredRoomServer b(redis_.port());
     RoomPlayer& first = Add(a.address());
     ASSERT_TRUE(Match(first));
     EXPECT_TRUE(first.Saw("created"));
