@@ -103,10 +103,10 @@ bool Video(const fs::path& folder, const std::string& name, int frames, const Fr
     c.contentType = "video/mp4";
     c.seconds = static_cast<double>(frames) / kFps;
     if (!ReadFile(file, c.bytes)) {
-        VideoSpec spec;
-        spec.fps = kFps;
-        spec.frames = frames;
-        if (!EncodeMp4(file.string(), spec, draw, error)) return false;
+        VideoFormat format;
+        format.fps = kFps;
+        format.frames = frames;
+        if (!EncodeMp4(file.string(), format, draw, error)) return false;
         if (!ReadFile(file, c.bytes)) {
             if (error) *error = file.string() + ": cannot read back";
             return false;

@@ -56,7 +56,7 @@ int Drain(Output& o, AVStream* stream, AVFrame* frame) {
 }
 }  // namespace
 
-bool EncodeMp4(const std::string& path, const VideoSpec& spec, const FrameDrawer& draw,
+bool EncodeMp4(const std::string& path, const VideoFormat& format, const FrameDrawer& draw,
                std::string* error) {
     auto fail = [&](const std::string& why) {
         if (error) *error = path + ": " + why;
@@ -73,12 +73,12 @@ bool EncodeMp4(const std::string& path, const VideoSpec& spec, const FrameDrawer
     AVStream* stream = avformat_new_stream(o.fmt, nullptr);
     o.codec = avcodec_alloc_context3(codec);
     if (!stream || !o.codec) return fail("out of memory");
-    o.codec->width = spec.width;
-    o.codec->height = spec.height;
-    o.codec->time_base = AVRational{1, spec.fps};
-    o.codec->framerate = AVRational{spec.fps, 1};
+    o.codec->width = format.width;
+    o.codec->height = format.height;
+    o.codec->time_base = AVRational{1, format.fps};
+    o.codec->framerate = AVRational{format.fps, 1};
     o.codec->pix_fmt = AV_PIX_FMT_YUV420P;
-    o.codec->gop_size = spec.fps;
+    o.codec->gop_size = format.fps;
     o.codec->bit_rate = 600000;
     if (o.fmt->oformat->flags & AVFMT_GLOBALHEADER) o.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     int rc = avcodec_open2(o.codec, codec, nullptr);
@@ -96,23 +96,24 @@ bool EncodeMp4(const std::string& path, const VideoSpec& spec, const FrameDrawer
     o.packet = av_packet_alloc();
     if (!o.frame || !o.packet) return fail("out of memory");
     o.frame->format = AV_PIX_FMT_YUV420P;
-    o.frame->width = spec.width;
-    o.frame->height = spec.height;
+    o.frame->width = format.width;
+    o.frame->height = format.height;
     if (av_frame_get_buffer(o.frame, 0) < 0) return fail("frame buffer");
-    o.sws = sws_getContext(spec.width, spec.height, AV_PIX_FMT_RGBA, spec.width, spec.height,
-                           AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    o.sws =
+        sws_getContext(format.width, format.height, AV_PIX_FMT_RGBA, format.width, format.height,
+                       AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!o.sws) return fail("colour conversion");
 
     engine::RgbaImage rgba;
-    rgba.width = spec.width;
-    rgba.height = spec.height;
-    rgba.pixels.assign(static_cast<std::size_t>(spec.width) * spec.height * 4, 0);
-    for (int i = 0; i < spec.frames; ++i) {
+    rgba.width = format.width;
+    rgba.height = format.height;
+    rgba.pixels.assign(static_cast<std::size_t>(format.width) * format.height * 4, 0);
+    for (int i = 0; i < format.frames; ++i) {
         draw(i, rgba);
         if (av_frame_make_writable(o.frame) < 0) return fail("frame buffer");
         const std::uint8_t* src[1] = {rgba.pixels.data()};
-        const int srcStride[1] = {spec.width * 4};
-        sws_scale(o.sws, src, srcStride, 0, spec.height, o.frame->data, o.frame->linesize);
+        const int srcStride[1] = {format.width * 4};
+        sws_scale(o.sws, src, srcStride, 0, format.height, o.frame->data, o.frame->linesize);
         o.frame->pts = i;
         rc = Drain(o, stream, o.frame);
         if (rc < 0) return fail("encode: " + AvError(rc));

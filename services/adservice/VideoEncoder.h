@@ -7,7 +7,7 @@
 
 namespace adservice {
 
-struct VideoSpec {
+struct VideoFormat {
     int width = 320, height = 180;  // even sizes
     int fps = 15;
     int frames = 75;
@@ -18,7 +18,7 @@ using FrameDrawer = std::function<void(int i, engine::RgbaImage& out)>;
 
 // Writes the video to `path` (through a temporary file renamed at the end, so a reader never sees
 // half a file); false with a reason on failure.
-bool EncodeMp4(const std::string& path, const VideoSpec& spec, const FrameDrawer& draw,
+bool EncodeMp4(const std::string& path, const VideoFormat& format, const FrameDrawer& draw,
                std::string* error);
 
 }  // namespace adservice
