@@ -10,46 +10,20 @@
 # Environment: ZIPFOOT_BUILD_DIR (default build), ZIPFOOT_GAMESERVER_DATA (default
 # $ZIPFOOT_BUILD_DIR/gameserver).
 set -euo pipefail
+# shellcheck disable=SC2034  # the settings below are read by server_command
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${ZIPFOOT_BUILD_DIR:-$root/build}"
 exe="$build/zipfoot-gameserver"
 data="${ZIPFOOT_GAMESERVER_DATA:-$build/gameserver}"
-pidfile="$data/server.pid"
 settings="$root/config/gameserver.json"
+label="game server"
+usage="start [--listen ADDR:PORT] | stop | status | present USERID COINS DRINKS MESSAGE"
+start_args=(--data-dir "$data")
 # shellcheck source=lib/daemon.sh
 . "$root/scripts/lib/daemon.sh"
 
-ensure_built() {
-  if [ ! -x "$exe" ]; then
-    "$root/scripts/setup.sh"
-    "$root/scripts/build.sh"
-  fi
-}
-
-case "${1:-}" in
-  start)
-    ensure_built
-    mkdir -p "$data"
-    daemon_start "game server" "$pidfile" "$data/server.log" \
-      "$exe" --settings "$settings" --data-dir "$data" "${@:2}"
-    ;;
-  stop)
-    daemon_stop "$pidfile" zipfoot-gameserver
-    ;;
-  status)
-    if daemon_running "$pidfile" zipfoot-gameserver; then
-      echo "running (pid $(cat "$pidfile")), data in $data"
-    else
-      echo "not running"
-      exit 3
-    fi
-    ;;
-  present)
-    ensure_built
-    exec "$exe" present --settings "$settings" --data-dir "$data" "${@:2}"
-    ;;
-  *)
-    echo "usage: $0 start [--listen ADDR:PORT] | stop | status | present USERID COINS DRINKS MESSAGE" >&2
-    exit 2
-    ;;
-esac
+if [ "${1:-}" = present ]; then
+  daemon_ensure_built
+  exec "$exe" present --settings "$settings" --data-dir "$data" "${@:2}"
+fi
+server_command "$@"

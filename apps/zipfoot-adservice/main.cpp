@@ -14,6 +14,7 @@
 #include "engine/net/Address.h"
 #include "services/adservice/AdService.h"
 #include "services/adservice/AdServiceSettings.h"
+#include "services/common/SettingsFile.h"
 
 namespace fs = std::filesystem;
 
@@ -28,16 +29,6 @@ int Usage() {
     std::cerr
         << "usage: zipfoot-adservice [--settings FILE] [--listen ADDR:PORT] [--data-dir DIR]\n";
     return 2;
-}
-
-fs::path DefaultSettings(const char* argv0) {
-    std::error_code ec;
-    fs::path exe = fs::weakly_canonical(fs::path(argv0), ec);
-    for (fs::path dir = exe.parent_path(); !dir.empty() && dir != dir.root_path();
-         dir = dir.parent_path())
-        if (fs::exists(dir / "config" / "adservice.json", ec))
-            return dir / "config" / "adservice.json";
-    return "config/adservice.json";
 }
 }  // namespace
 
@@ -59,7 +50,7 @@ int main(int argc, char** argv) {
         } else
             return Usage();
     }
-    if (settingsFile.empty()) settingsFile = DefaultSettings(argv[0]);
+    if (settingsFile.empty()) settingsFile = services::FindSettingsFile(argv[0], "adservice.json");
     std::string error;
     adservice::AdServiceSettings settings;
     if (fs::exists(settingsFile)) {

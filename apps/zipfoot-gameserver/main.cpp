@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/net/Address.h"
+#include "services/common/SettingsFile.h"
 #include "services/gameserver/Backends.h"
 #include "services/gameserver/Form.h"
 #include "services/gameserver/GameServer.h"
@@ -34,19 +36,6 @@ int Usage() {
                  "  zipfoot-gameserver present [--settings FILE] [--data-dir DIR]"
                  " USERID COINS DRINKS MESSAGE\n";
     return 2;
-}
-
-fs::path DefaultSettings(const char* argv0) {
-    // Next to a checkout's build folder first, then the working directory.
-    std::error_code ec;
-    fs::path exe = fs::weakly_canonical(fs::path(argv0), ec);
-    for (fs::path dir = exe.parent_path(); !dir.empty() && dir != dir.root_path();
-         dir = dir.parent_path()) {
-        if (fs::exists(dir / "config" / "gameserver.json", ec)) {
-            return dir / "config" / "gameserver.json";
-        }
-    }
-    return "config/gameserver.json";
 }
 
 fs::path DefaultDataDir() {
@@ -190,7 +179,7 @@ int main(int argc, char** argv) {
             rest.push_back(a);
         }
     }
-    if (settingsFile.empty()) settingsFile = DefaultSettings(argv[0]);
+    if (settingsFile.empty()) settingsFile = services::FindSettingsFile(argv[0], "gameserver.json");
     std::string error;
     auto settings = LoadServerSettings(settingsFile, &error);
     if (!settings) {
@@ -199,7 +188,8 @@ int main(int argc, char** argv) {
     }
     if (!dataDir.empty()) settings->dataDir = dataDir;
     if (settings->dataDir.empty()) settings->dataDir = DefaultDataDir();
-    if (!listen.empty() && !ParseListen(listen, &settings->listenHost, &settings->listenPort)) {
+    if (!listen.empty() &&
+        !engine::ParseHostPort(listen, &settings->listenHost, &settings->listenPort)) {
         std::cerr << "zipfoot-gameserver: --listen wants ADDR:PORT\n";
         return 2;
     }

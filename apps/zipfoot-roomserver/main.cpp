@@ -12,6 +12,7 @@
 #include <string>
 
 #include "engine/net/Address.h"
+#include "services/common/SettingsFile.h"
 #include "services/roomserver/EnetRoomHost.h"
 #include "services/roomserver/RoomRegistry.h"
 #include "services/roomserver/Settings.h"
@@ -31,17 +32,6 @@ int Usage() {
     std::cerr << "usage: zipfoot-roomserver [--settings FILE] [--listen ADDR:PORT]"
                  " [--max-users N] [--registry REDIS_ADDR:PORT] [--quiet]\n";
     return 2;
-}
-
-fs::path DefaultSettings(const char* argv0) {
-    std::error_code ec;
-    fs::path exe = fs::weakly_canonical(fs::path(argv0), ec);
-    for (fs::path dir = exe.parent_path(); !dir.empty() && dir != dir.root_path();
-         dir = dir.parent_path()) {
-        if (fs::exists(dir / "config" / "roomserver.json", ec))
-            return dir / "config" / "roomserver.json";
-    }
-    return "config/roomserver.json";
 }
 
 }  // namespace
@@ -68,7 +58,7 @@ int main(int argc, char** argv) {
         else
             return Usage();
     }
-    if (settingsFile.empty()) settingsFile = DefaultSettings(argv[0]);
+    if (settingsFile.empty()) settingsFile = services::FindSettingsFile(argv[0], "roomserver.json");
 
     std::string error;
     RoomServerSettings settings;

@@ -1,6 +1,7 @@
+# shellcheck shell=bash disable=SC2154  # the server script that sources this sets exe, data, ...
 # Starting, watching and stopping a local server in the background; sourced by
-# scripts/gameserver.sh and scripts/roomserver.sh. Each server writes its pid file and a log of its
-# own in its data folder.
+# scripts/gameserver.sh, scripts/roomserver.sh and scripts/adservice.sh. Each server writes its pid
+# file and a log of its own in its data folder.
 
 # True while the pid is a live (not zombie) process whose command line names `name`.
 daemon_alive() {
@@ -65,4 +66,44 @@ daemon_stop() {
     echo "not running"
   fi
   rm -f "$pidfile"
+}
+
+# Builds the game and its servers on first use (a fresh clone has no build folder yet).
+daemon_ensure_built() {
+  if [ ! -x "$exe" ]; then
+    "$root/scripts/setup.sh"
+    "$root/scripts/build.sh"
+  fi
+}
+
+# server_command start [OPTIONS...] | stop | status
+# What every server script offers. The script sets, before calling it: root, exe, data, settings,
+# label (for messages), usage (its command summary) and the array start_args (what `start` passes
+# besides --settings and the OPTIONS given after `start`). `status` exits 3 when none runs.
+server_command() {
+  local name pidfile="$data/server.pid"
+  name="$(basename "$exe")"
+  case "${1:-}" in
+    start)
+      daemon_ensure_built
+      mkdir -p "$data"
+      daemon_start "$label" "$pidfile" "$data/server.log" \
+        "$exe" --settings "$settings" "${start_args[@]}" "${@:2}"
+      ;;
+    stop)
+      daemon_stop "$pidfile" "$name"
+      ;;
+    status)
+      if daemon_running "$pidfile" "$name"; then
+        echo "running (pid $(cat "$pidfile")), data and log in $data"
+      else
+        echo "not running"
+        exit 3
+      fi
+      ;;
+    *)
+      echo "usage: $0 $usage" >&2
+      exit 2
+      ;;
+  esac
 }

@@ -1,9 +1,6 @@
 #include "services/adservice/AdServiceSettings.h"
 
-#include <fstream>
-#include <nlohmann/json.hpp>
-
-#include "engine/net/Address.h"
+#include "services/common/SettingsFile.h"
 
 namespace adservice {
 
@@ -28,45 +25,34 @@ bool CheckAdServiceSettings(const AdServiceSettings& s, std::string* error) {
 
 std::optional<AdServiceSettings> LoadAdServiceSettings(const std::filesystem::path& file,
                                                        std::string* error) {
-    auto fail = [&](const std::string& why) -> std::optional<AdServiceSettings> {
-        if (error) *error = file.string() + ": " + why;
-        return std::nullopt;
-    };
-    std::ifstream in(file);
-    if (!in) return fail("cannot read");
-    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-    if (!j.is_object()) return fail("not a JSON object");
-    AdServiceSettings s;
-    try {
-        if (j.contains("listen") &&
-            !engine::ParseHostPort(j["listen"].get<std::string>(), &s.listenHost, &s.listenPort))
-            return fail("\"listen\" must be HOST:PORT");
-        s.seed = j.value("seed", s.seed);
-        s.rewardSeconds = j.value("rewardSeconds", s.rewardSeconds);
-        s.closeAfterSec = j.value("closeAfterSec", s.closeAfterSec);
-        if (j.contains("networks")) {
-            const nlohmann::json& nets = j["networks"];
-            if (!nets.is_object()) return fail("\"networks\" must be an object");
-            for (auto it = nets.begin(); it != nets.end(); ++it) {
-                int id = 0;
-                try {
-                    id = std::stoi(it.key());
-                } catch (...) {
-                    return fail("network ids are numbers");
+    return services::LoadSettingsFile<AdServiceSettings>(
+        file, error, [](const nlohmann::json& j, AdServiceSettings& s) -> std::string {
+            std::string why;
+            if (!services::ReadHostPort(j, "listen", &s.listenHost, &s.listenPort, &why))
+                return why;
+            s.seed = j.value("seed", s.seed);
+            s.rewardSeconds = j.value("rewardSeconds", s.rewardSeconds);
+            s.closeAfterSec = j.value("closeAfterSec", s.closeAfterSec);
+            if (j.contains("networks")) {
+                const nlohmann::json& nets = j["networks"];
+                if (!nets.is_object()) return "\"networks\" must be an object";
+                for (auto it = nets.begin(); it != nets.end(); ++it) {
+                    int id = 0;
+                    try {
+                        id = std::stoi(it.key());
+                    } catch (...) {
+                        return "network ids are numbers";
+                    }
+                    NetworkBehaviour b = s.networks.count(id) ? s.networks[id] : NetworkBehaviour{};
+                    b.fillPercent = it.value().value("fillPercent", b.fillPercent);
+                    b.latencyMs = it.value().value("latencyMs", b.latencyMs);
+                    b.failurePercent = it.value().value("failurePercent", b.failurePercent);
+                    s.networks[id] = b;
                 }
-                NetworkBehaviour b = s.networks.count(id) ? s.networks[id] : NetworkBehaviour{};
-                b.fillPercent = it.value().value("fillPercent", b.fillPercent);
-                b.latencyMs = it.value().value("latencyMs", b.latencyMs);
-                b.failurePercent = it.value().value("failurePercent", b.failurePercent);
-                s.networks[id] = b;
             }
-        }
-    } catch (const nlohmann::json::exception& e) {
-        return fail(e.what());
-    }
-    std::string why;
-    if (!CheckAdServiceSettings(s, &why)) return fail(why);
-    return s;
+            CheckAdServiceSettings(s, &why);
+            return why;
+        });
 }
 
 }  // namespace adservice

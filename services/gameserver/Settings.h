@@ -47,7 +47,4 @@ struct ServerSettings {
 std::optional<ServerSettings> LoadServerSettings(const std::filesystem::path& file,
                                                  std::string* error);
 
-// "HOST:PORT" (port 0 = any free port). False when malformed.
-bool ParseListen(const std::string& text, std::string* host, int* port);
-
 }  // namespace gameserver

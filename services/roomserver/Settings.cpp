@@ -1,9 +1,6 @@
 #include "services/roomserver/Settings.h"
 
-#include <fstream>
-#include <nlohmann/json.hpp>
-
-#include "engine/net/Address.h"
+#include "services/common/SettingsFile.h"
 
 namespace roomserver {
 
@@ -30,36 +27,25 @@ bool CheckRoomServerSettings(const RoomServerSettings& s, std::string* error) {
 
 std::optional<RoomServerSettings> LoadRoomServerSettings(const std::filesystem::path& file,
                                                          std::string* error) {
-    auto fail = [&](const std::string& why) -> std::optional<RoomServerSettings> {
-        if (error) *error = file.string() + ": " + why;
-        return std::nullopt;
-    };
-    std::ifstream in(file);
-    if (!in) return fail("cannot read");
-    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-    if (!j.is_object()) return fail("not a JSON object");
-    RoomServerSettings s;
-    try {
-        if (j.contains("listen") &&
-            !engine::ParseHostPort(j["listen"].get<std::string>(), &s.listenHost, &s.listenPort))
-            return fail("\"listen\" must be HOST:PORT");
-        s.maxUsers = j.value("maxUsers", s.maxUsers);
-        s.maxRooms = j.value("maxRooms", s.maxRooms);
-        s.maxObjectsPerPlayer = j.value("maxObjectsPerPlayer", s.maxObjectsPerPlayer);
-        s.helloTimeoutSec = j.value("helloTimeoutSec", s.helloTimeoutSec);
-        s.peerTimeoutSec = j.value("peerTimeoutSec", s.peerTimeoutSec);
-        s.serviceIntervalMs = j.value("serviceIntervalMs", s.serviceIntervalMs);
-        s.messagesPerSecond = j.value("messagesPerSecond", s.messagesPerSecond);
-        s.bytesPerSecond = j.value("bytesPerSecond", s.bytesPerSecond);
-        s.strikeLimit = j.value("strikeLimit", s.strikeLimit);
-        s.roomSilenceSec = j.value("roomSilenceSec", s.roomSilenceSec);
-        s.botWaitSec = j.value("botWaitSec", s.botWaitSec);
-    } catch (const nlohmann::json::exception& e) {
-        return fail(e.what());
-    }
-    std::string why;
-    if (!CheckRoomServerSettings(s, &why)) return fail(why);
-    return s;
+    return services::LoadSettingsFile<RoomServerSettings>(
+        file, error, [](const nlohmann::json& j, RoomServerSettings& s) {
+            std::string why;
+            if (!services::ReadHostPort(j, "listen", &s.listenHost, &s.listenPort, &why))
+                return why;
+            s.maxUsers = j.value("maxUsers", s.maxUsers);
+            s.maxRooms = j.value("maxRooms", s.maxRooms);
+            s.maxObjectsPerPlayer = j.value("maxObjectsPerPlayer", s.maxObjectsPerPlayer);
+            s.helloTimeoutSec = j.value("helloTimeoutSec", s.helloTimeoutSec);
+            s.peerTimeoutSec = j.value("peerTimeoutSec", s.peerTimeoutSec);
+            s.serviceIntervalMs = j.value("serviceIntervalMs", s.serviceIntervalMs);
+            s.messagesPerSecond = j.value("messagesPerSecond", s.messagesPerSecond);
+            s.bytesPerSecond = j.value("bytesPerSecond", s.bytesPerSecond);
+            s.strikeLimit = j.value("strikeLimit", s.strikeLimit);
+            s.roomSilenceSec = j.value("roomSilenceSec", s.roomSilenceSec);
+            s.botWaitSec = j.value("botWaitSec", s.botWaitSec);
+            CheckRoomServerSettings(s, &why);
+            return why;
+        });
 }
 
 }  // namespace roomserver

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "GameServerHarness.h"
+#include "engine/net/Address.h"
 #include "services/gameserver/Settings.h"
 
 namespace gameserver {
@@ -29,7 +30,7 @@ TEST(ServerSettingsTest, ListenAddressIsHostColonPort) {
     for (const auto& c : cases) {
         std::string host;
         int port = -7;
-        EXPECT_EQ(ParseListen(c.text, &host, &port), c.ok) << c.text;
+        EXPECT_EQ(engine::ParseHostPort(c.text, &host, &port), c.ok) << c.text;
         if (c.ok) {
             EXPECT_EQ(host, c.host) << c.text;
             EXPECT_EQ(port, c.port) << c.text;
