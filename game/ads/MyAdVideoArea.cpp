@@ -41,9 +41,10 @@ MyAdVideoManager* BuildMyAdVideoArea(World& w, GameObject* parent, Vec2 position
     prt->sizeDelta = {size.x - 2 * kFrame, size.y - 2 * kFrame};
     mgr->rawImage = picture->AddComponent<RawImage>();
 
-    // Marked as an advert, as any advert in the game is.
-    Image* mark = ui_style::MakePanel(w, &area->gameObject(), "MyAdMark", {0, 1}, {24, -14},
-                                      {40, 20}, Color{0, 0, 0, 0.55f}, 5);
+    // Marked as an advert, as any advert in the game is: a tag on the frame's corner, off the
+    // picture's title.
+    Image* mark = ui_style::MakePanel(w, &area->gameObject(), "MyAdMark", {0, 1}, {-4, 2}, {40, 20},
+                                      ui_style::kPanelEdge, 6);
     mark->raycastTarget = false;
     Text* label = ui_style::MakeText(w, &mark->gameObject(), "Label", jp ? "広告" : "AD", 14,
                                      {0.5f, 0.5f}, {0, 0}, {40, 20}, ui_style::kPaper, true);

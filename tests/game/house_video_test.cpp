@@ -8,7 +8,11 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <ostream>
+#include <sstream>
 
+#include "engine/render/RenderBackend.h"
+#include "engine/sdl/SdlRenderBackend.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/Ui.h"
 #include "engine/ui/UiSystem.h"
@@ -20,6 +24,7 @@
 #include "game/profile/DataManager.h"
 #include "game/race/GameController.h"
 #include "support/LevelSelectRig.h"
+#include "support/ShotsDir.h"
 #include "support/TestApp.h"
 
 namespace fs = std::filesystem;
@@ -50,7 +55,9 @@ HttpResponse WholeVideo() {
 }
 
 struct HouseVideoRig {
-    explicit HouseVideoRig(std::string configBody = OneVideo()) : config(std::move(configBody)) {
+    explicit HouseVideoRig(std::string configBody = OneVideo(),
+                           testing_support::TestAppOptions options = {})
+        : app(options), config(std::move(configBody)) {
         auto v = std::make_unique<engine::FakeVideoBackend>();
         video = v.get();
         app.world.SetVideo(std::move(v));
@@ -269,6 +276,82 @@ TEST(HouseVideo, ADamagedCachedFileIsFetchedAgainOnceAndPlays) {
     EXPECT_EQ(rig.videoUrls.size(), 2u);
     EXPECT_FALSE(fs::exists(rig.CachedFile()));
 }
+
+struct Window {
+    int w, h;
+    engine::SystemLanguage language;
+};
+
+void PrintTo(const Window& c, std::ostream* os) {
+    *os << c.w << "x" << c.h << (c.language == engine::SystemLanguage::Japanese ? "-ja" : "-en");
+}
+
+class HouseVideoPicture : public ::testing::TestWithParam<Window> {};
+
+// The video's frame on screen in its area, inside the window and clear of the level select's
+// buttons and texts.
+TEST_P(HouseVideoPicture, TheFrameShowsInItsAreaClearOfTheLevelSelect) {
+    const Window win = GetParam();
+    const engine::Vec2 screen{static_cast<float>(win.w), static_cast<float>(win.h)};
+    std::string error;
+    if (!engine::MakeOffscreenRenderer(8, 8, error)) GTEST_SKIP() << error;
+    testing_support::TestAppOptions o;
+    o.language = win.language;
+    // Both languages' lists, as the shipped configuration has them.
+    const std::string jp = R"("myadVideoURLJP":[")" + std::string(kVideoUrl) +
+                           R"("],"myadJumpURLJP":[")" + kPage + R"("],)";
+    HouseVideoRig rig("{" + jp + OneVideo().substr(1), o);
+    rig.app.device->screen = screen;
+    rig.app.world.SetRenderer(std::make_unique<engine::NullRenderBackend>(screen));
+    ASSERT_NE(rig.EnterLevelSelect(), nullptr);
+    ASSERT_TRUE(rig.app.RunUntil([&] { return rig.AreaShown(); }, 4));
+    rig.app.RunSeconds(1.5);  // faded in and slid in
+
+    rig.app.world.SetRenderer(engine::MakeOffscreenRenderer(win.w, win.h, error));
+    rig.app.RunFrames(1);
+    engine::RgbaImage img;
+    ASSERT_TRUE(rig.app.world.renderBackend()->ReadPixels(img));
+    std::ostringstream name;
+    PrintTo(win, &name);
+    EXPECT_TRUE(
+        engine::SavePng(img, testing_support::ShotsDir() + "/house-video-" + name.str() + ".png"));
+
+    engine::GameObject* panel = rig.app.Find("LevelPanel");
+    ASSERT_NE(panel, nullptr);
+    auto rect = [&](const std::string& n) {
+        engine::GameObject* go = panel->FindChild(n);
+        if (!go) go = rig.app.Find(n);
+        EXPECT_NE(go, nullptr) << n;
+        return go ? go->GetComponent<engine::RectTransform>()->ScreenRect() : engine::RectF{};
+    };
+    const engine::RectF area = rect("MyAdVideoArea");
+    EXPECT_TRUE(area.x >= 0 && area.y >= 0 && area.x + area.w <= screen.x &&
+                area.y + area.h <= screen.y);
+    auto overlaps = [](const engine::RectF& a, const engine::RectF& b) {
+        return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+    };
+    for (const std::string n :
+         {"ButtonLevel0", "ButtonLevel5", "ButtonBack", "ButtonGhost", "Title", "Hint"})
+        EXPECT_FALSE(overlaps(area, rect(n))) << n;
+
+    // The pixel at the picture's centre is the frame's own.
+    const engine::RectF pic = rect("MyAdVideoImage");
+    auto frame = rig.Manager()->rawImage->texture;
+    ASSERT_NE(frame, nullptr);
+    auto at = [](const engine::RgbaImage& i, int x, int y) {
+        return &i.pixels[(static_cast<std::size_t>(y) * i.width + x) * 4];
+    };
+    const std::uint8_t* want = at(*frame, frame->width / 2, frame->height / 2);
+    const std::uint8_t* got =
+        at(img, static_cast<int>(pic.x + pic.w / 2), static_cast<int>(pic.y + pic.h / 2));
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(got[c], want[c], 6) << "channel " << c;
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, HouseVideoPicture,
+                         ::testing::Values(Window{1280, 720, engine::SystemLanguage::English},
+                                           Window{1280, 720, engine::SystemLanguage::Japanese},
+                                           Window{480, 720, engine::SystemLanguage::English},
+                                           Window{800, 600, engine::SystemLanguage::Japanese}));
 
 TEST(HouseVideo, VersionTextsCompareByTheirParts) {
     struct Case {
