@@ -88,7 +88,8 @@ struct HouseVideoRig {
     TestApp app;
     engine::FakeVideoBackend* video = nullptr;
     std::string config;
-    std::function<HttpResponse()> videoAnswer = WholeVideo;
+    // The answer to a video request; none leaves it waiting for the test's Reply.
+    std::function<std::optional<HttpResponse>()> videoAnswer = WholeVideo;
     std::vector<std::string> videoUrls;
     GameController* gc = nullptr;
 };
@@ -143,6 +144,27 @@ TEST(HouseVideo, AFreshDownloadSlidesInAtOnceAndACachedOneAfterTheDelay) {
     EXPECT_FLOAT_EQ(rig.AreaY(), endY + m->posOffsetYForEnterAnime) << "still waiting to slide";
     rig.app.RunSeconds(delay * 0.2 + during + 0.1);
     EXPECT_FLOAT_EQ(rig.AreaY(), endY);
+}
+
+TEST(HouseVideo, TheDownloadOutlivesTheScreenAndIsNotAskedForTwice) {
+    HouseVideoRig rig;
+    rig.videoAnswer = [] { return std::nullopt; };
+    ASSERT_NE(rig.EnterLevelSelect(), nullptr);
+    rig.app.RunSeconds(2);
+    ASSERT_EQ(rig.videoUrls.size(), 1u);
+    const FakeHttpClient::Request& asked = rig.app.http->Last();
+    EXPECT_EQ(asked.method, "GET");
+    EXPECT_EQ(asked.timeoutSec, 30);
+    const std::size_t index = rig.app.http->Count() - 1;
+
+    // Back on the title and in again while the first download still runs.
+    ASSERT_NE(rig.EnterLevelSelect(), nullptr);
+    rig.app.RunSeconds(2);
+    EXPECT_EQ(rig.videoUrls.size(), 1u) << "one download per file at a time";
+    EXPECT_FALSE(rig.AreaShown());
+    ASSERT_TRUE(rig.app.http->Reply(index, WholeVideo()));
+    ASSERT_TRUE(rig.app.RunUntil([&] { return rig.AreaShown(); }, 3))
+        << "the download asked for by the earlier screen serves this one";
 }
 
 TEST(HouseVideo, ChoosingALevelHidesItAndTheHookHidesTheArea) {
