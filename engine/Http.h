@@ -16,6 +16,9 @@ struct HttpResponse {
     long status = 0;  // HTTP status when transportOk
     std::string body;
     std::string error;  // readable reason when !transportOk
+    // The body's length as the server declared it (Content-Length); -1 when it declared none
+    // or sent the body encoded, so that a caller can tell a whole body from a cut one.
+    long long contentLength = -1;
     bool Ok() const { return transportOk && status >= 200 && status < 300; }
 };
 

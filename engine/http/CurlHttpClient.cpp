@@ -2,8 +2,10 @@
 
 #include <curl/curl.h>
 
+#include <cctype>
 #include <deque>
 #include <mutex>
+#include <string_view>
 #include <unordered_map>
 
 namespace engine {
@@ -35,6 +37,20 @@ std::string Escape(const std::string& text) {
 
 size_t WriteBody(char* data, size_t size, size_t count, void* user) {
     static_cast<std::string*>(user)->append(data, size * count);
+    return size * count;
+}
+
+// Notes whether the body came encoded: its declared length is then not the length we hold.
+size_t ReadHeader(char* data, size_t size, size_t count, void* user) {
+    const std::string_view line(data, size * count);
+    constexpr std::string_view kName = "content-encoding:";
+    if (line.size() > kName.size()) {
+        bool match = true;
+        for (std::size_t i = 0; i < kName.size() && match; ++i)
+            match = std::tolower(static_cast<unsigned char>(line[i])) == kName[i];
+        if (match && line.substr(kName.size()).find("identity") == std::string_view::npos)
+            *static_cast<bool*>(user) = true;
+    }
     return size * count;
 }
 
@@ -84,6 +100,9 @@ class CurlHttpClient final : public HttpClient {
             if (code == CURLE_OK) {
                 r.transportOk = true;
                 curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &r.status);
+                curl_off_t declared = -1;
+                curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared);
+                r.contentLength = t.encoded ? -1 : static_cast<long long>(declared);
                 r.body = std::move(t.body);
             } else {
                 r.timedOut = code == CURLE_OPERATION_TIMEDOUT;
@@ -104,6 +123,7 @@ class CurlHttpClient final : public HttpClient {
   private:
     struct Transfer {
         std::string body;
+        bool encoded = false;  // a Content-Encoding other than identity came with the body
         HttpCallback done;
         char errorText[CURL_ERROR_SIZE] = {};
     };
@@ -123,6 +143,8 @@ class CurlHttpClient final : public HttpClient {
         curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutSec * 1000.0));
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WriteBody);
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t->body);
+        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &ReadHeader);
+        curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t->encoded);
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t->errorText);
         curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
         if (fields) {

@@ -3,6 +3,7 @@
 // (configuration with growing retries, consent, identity or login record, the title), scene
 // changes under a fade, the shared message dialog and a few app-wide services.
 #include <functional>
+#include <set>
 #include <string>
 
 #include "engine/Behaviour.h"
@@ -92,6 +93,9 @@ class AppManager : public engine::Behaviour {
     // App-wide services.
     void ShowStoreReview();
     std::string GetPathForSaveShareImage() const;
+    // Downloads a house advert video into the cache (game/ads/MyAdVideoManager): a routine of
+    // this object, so that a download outlives the screen that asked for it.
+    engine::Routine DownloadAndSaveCacheMyAdVideoWebRequest(std::string url, std::string savePath);
     void DrawCoinsWithAnime();
     void DrawDrinksWithAnime();
     void DrawGoSupportWithAnime();
@@ -143,4 +147,5 @@ class AppManager : public engine::Behaviour {
     std::string LocalTicksText() const;
     void RedrawTagged(const char* tag);
     int sceneUnloadedHandler_ = 0;
+    std::set<std::string> myAdDownloads_;  // save paths being downloaded now
 };

@@ -8,6 +8,7 @@
 #include "engine/World.h"
 #include "engine/ui/Ui.h"
 #include "game/ads/AdsManager.h"
+#include "game/ads/MyAdVideoManager.h"
 #include "game/app/AppManager.h"
 #include "game/app/ControllerBase.h"
 #include "game/app/SoundManager.h"
@@ -124,6 +125,7 @@ void GameController::Start() {
                          : 100.0f;
     Log("CourseDistance : " + FormatFloat(courseDistance, 2));
     if (sliderHP) sliderHP->fillAmount = 0;
+    if (myAdMng) myAdMng->gameObject().SetActive(dm.tutorialMode >= 4 && !dm.IsFinalLevelOpened());
     if (ads) ads->LoadReward();
 }
 
@@ -153,6 +155,10 @@ void GameController::OnClickLevelSelect(int n) {
     MakeGhost();
     flagLevelSelected = true;
     if (AdsManager::Instance) AdsManager::Instance->HideBanner();
+    if (myAdMng) {
+        myAdMng->HideVideoArea();
+        myAdMng->gameObject().SetActive(false);
+    }
 }
 
 void GameController::OnClickIamReady() {

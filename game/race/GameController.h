@@ -31,6 +31,7 @@ class CameraController;
 class ResultShare;
 class GhostRunner;
 class StatsView;
+class MyAdVideoManager;
 
 // A runner template: builds a runner object of one of the eight models.
 using CharacterTemplate = std::function<engine::GameObject*(engine::World&)>;
@@ -91,7 +92,8 @@ class GameController : public engine::Behaviour {
     engine::GameObject* objTutorialArrow_Next = nullptr;
     engine::GameObject* rawImageShare = nullptr;
     engine::GameObject* rectShareImageExpand = nullptr;
-    ResultShare* resultShare = nullptr;  // the result picture's share
+    ResultShare* resultShare = nullptr;   // the result picture's share
+    MyAdVideoManager* myAdMng = nullptr;  // the house video advert on the level select
     // Result.
     std::array<engine::Transform*, 4> podiumPoints{};
     std::array<engine::GameObject*, 2> cameras{};

@@ -5,6 +5,7 @@
 #include "engine/render3d/Camera.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/Ui.h"
+#include "game/ads/MyAdVideoArea.h"
 #include "game/app/UiStyle.h"
 #include "game/profile/DataManager.h"
 #include "game/race/CharaController.h"
@@ -195,6 +196,8 @@ void BuildLevelSelect(World& w, GameController* gc, GameObject* canvas, Lang L) 
                             L("ファイナル", "FINAL"), {0.5f, 0.5f}, {0, 0}, {300, 80}, true, lbl);
     Bind(fb, [gc] { gc->OnClickLevelSelect(6); });
     gc->objPanelFinalLevel = &finalPanel->gameObject();
+    // The house video takes the final level's place until that level opens.
+    gc->myAdMng = BuildMyAdVideoArea(w, &box->gameObject(), {0, -95}, {240, 135}, L.jp);
     gc->objCrownIcon = &MakeText(w, &finalPanel->gameObject(), "Crown", "★", 52, {1, 0.5f},
                                  {-36, 0}, {60, 60}, kYellow)
                             ->gameObject();

@@ -1,6 +1,11 @@
 // The curl client against a tiny local server on 127.0.0.1, plus the offline and scripted clients.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -38,6 +43,16 @@ class LocalServer {
         });
         http_.Get("/hello", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("こんにちは", "text/plain; charset=utf-8");
+        });
+        http_.Get("/video", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(std::string(5000, 'v'), "video/mp4");
+        });
+        http_.Get("/chunked", [](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("text/plain", [](size_t, httplib::DataSink& sink) {
+                sink.write("in pieces", 9);
+                sink.done();
+                return true;
+            });
         });
         http_.Get("/error", [](const httplib::Request&, httplib::Response& res) {
             res.status = 500;
@@ -130,6 +145,61 @@ TEST_F(CurlClientTest, GetDeliversBodyOnlyFromPoll) {
     EXPECT_TRUE(got->Ok());
     EXPECT_EQ(got->body, "こんにちは");
     EXPECT_EQ(client_->InFlight(), 0);
+}
+
+TEST_F(CurlClientTest, TheDeclaredLengthComesWithAPlainBodyButNotAnEncodedOne) {
+    std::optional<HttpResponse> video, text;
+    client_->Get(server_.Url("/video"), 5.0, [&](const HttpResponse& r) { video = r; });
+    client_->Get(server_.Url("/hello"), 5.0, [&](const HttpResponse& r) { text = r; });
+    ASSERT_TRUE(PollUntil(*client_, [&] { return video.has_value() && text.has_value(); }));
+    ASSERT_TRUE(video->Ok()) << video->error;
+    EXPECT_EQ(video->body.size(), 5000u);
+    EXPECT_EQ(video->contentLength, 5000);
+    // The local server compresses text for curl: the length it declares is not the body's.
+    ASSERT_TRUE(text->Ok()) << text->error;
+    EXPECT_EQ(text->contentLength, -1);
+}
+
+TEST_F(CurlClientTest, ABodyWithoutADeclaredLengthSaysSo) {
+    std::optional<HttpResponse> got;
+    client_->Get(server_.Url("/chunked"), 5.0, [&](const HttpResponse& r) { got = r; });
+    ASSERT_TRUE(PollUntil(*client_, [&] { return got.has_value(); }));
+    ASSERT_TRUE(got->Ok()) << got->error;
+    EXPECT_EQ(got->body, "in pieces");
+    EXPECT_EQ(got->contentLength, -1);
+}
+
+// A server that declares more than it sends and hangs up: the answer is a failure, never a
+// short body passed off as whole.
+TEST(CurlCutShortTest, ABodyCutShortIsATransportFailure) {
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    socklen_t len = sizeof addr;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+    std::thread server([listener] {
+        const int c = accept(listener, nullptr, nullptr);
+        if (c < 0) return;
+        char buf[2048];
+        (void)!recv(c, buf, sizeof buf, 0);
+        const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nonly ten..";
+        (void)!send(c, reply.data(), reply.size(), 0);
+        close(c);
+    });
+    auto client = MakeCurlHttpClient();
+    std::optional<HttpResponse> got;
+    client->Get("http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/video.mp4", 5.0,
+                [&](const HttpResponse& r) { got = r; });
+    const bool answered = PollUntil(*client, [&] { return got.has_value(); });
+    server.join();
+    close(listener);
+    ASSERT_TRUE(answered);
+    EXPECT_FALSE(got->Ok());
+    EXPECT_FALSE(got->transportOk);
 }
 
 TEST_F(CurlClientTest, ErrorStatusIsNotOkButKeepsBody) {
