@@ -103,6 +103,8 @@ int Serve(const ServerSettings& settings) {
     options.replayMemory = static_cast<std::size_t>(settings.replayMemory);
     options.replayWindowSec = settings.replayWindowSec;
     options.winBurst = settings.winBurst;
+    options.sharedRedis = backends->redis;
+    options.sharedPrefix = settings.redisPrefix;
     options.logRequests = settings.logRequests;
     options.logSampleEvery = settings.logSampleEvery;
     RaiseDescriptorLimit();

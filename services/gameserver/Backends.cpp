@@ -27,6 +27,7 @@ std::optional<Backends> OpenBackends(const ServerSettings& settings, std::string
             ro.connections = 1;
             io.bulk = std::make_shared<shared_redis::RedisClient>(ro);
             b.rankings = std::make_shared<RedisRankings>(reads, pg->Readers(), io);
+            b.redis = reads;
         } else {
             b.rankings = std::make_shared<PostgresRankings>(pg->Readers());
         }

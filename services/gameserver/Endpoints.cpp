@@ -7,6 +7,7 @@
 #include "services/gameserver/Form.h"
 #include "services/gameserver/GameServer.h"
 #include "services/gameserver/ReplayEndpoint.h"
+#include "services/gameserver/SharedGuard.h"
 
 namespace gameserver {
 
@@ -76,7 +77,9 @@ struct Endpoints::Handlers {
             UserId seen = s.maxUserId_.load();
             while (seen < *id && !s.maxUserId_.compare_exchange_weak(seen, *id)) {
             }
-            s.winPace_.Mark(*id, NowSeconds());
+            const std::int64_t now = NowSeconds();
+            s.winPace_.Mark(*id, now);
+            if (s.shared_) s.shared_->PaceStarts(*id, now);
             out["userid"] = std::to_string(*id);
         };
         return o;
@@ -95,10 +98,10 @@ struct Endpoints::Handlers {
         return Write([r](GameStore& st) { return st.AddLogin(r); });
     }
 
-    static Outcome Entry(GameServer& s, Board board, UserId user, std::int32_t score, json& out,
+    // `held`: the player's score on the board.
+    static Outcome Entry(GameServer& s, Board board, UserId user, std::int32_t score,
+                         std::optional<std::int32_t> held, json& out,
                          std::function<void()> afterRise = nullptr) {
-        std::optional<std::int32_t> held;
-        if (!s.rankings_->ScoreOf(board, user, &held)) return Fail(kStorageFailure);
         if (held && *held >= score) {
             out["score"] = *held;
             out["retcode"] = 0;  // the held score was at least as good
@@ -122,7 +125,9 @@ struct Endpoints::Handlers {
         auto ms = ParseInt(v[1], 1, kTimeBase);
         if (!ms) return Fail(kBadNumber);
         if (*ms < FastestPossibleTimeMs()) return Fail(kImplausible);
-        return Entry(s, Board::Time, user, kTimeBase - static_cast<std::int32_t>(*ms), out);
+        std::optional<std::int32_t> held;
+        if (!s.rankings_->ScoreOf(Board::Time, user, &held)) return Fail(kStorageFailure);
+        return Entry(s, Board::Time, user, kTimeBase - static_cast<std::int32_t>(*ms), held, out);
     }
 
     static Outcome EntryWin(GameServer& s, const Values& v, json& out) {
@@ -136,11 +141,11 @@ struct Endpoints::Handlers {
         if (!s.rankings_->ScoreOf(Board::Wins, user, &heldScore)) return Fail(kStorageFailure);
         const std::int32_t held = heldScore.value_or(0);
         const std::int64_t now = NowSeconds();
-        if (offered > held && !s.winPace_.Allows(user, held, offered, now)) {
-            return Fail(kImplausible);
-        }
-        return Entry(s, Board::Wins, user, offered, out,
-                     [&s, user, now] { s.winPace_.Mark(user, now); });
+        Outcome o = Entry(s, Board::Wins, user, offered, heldScore, out,
+                          [&s, user, now] { s.winPace_.Mark(user, now); });
+        // The pace is judged with the "rand", once the request is otherwise sound.
+        if (o.write && offered > held) o.rise = WinRise{user, held, offered, now};
+        return o;
     }
 
     static Outcome Rank(GameServer& s, Board board, const Values& v, json& out) {

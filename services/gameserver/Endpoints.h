@@ -5,11 +5,13 @@
 // commit.
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "services/gameserver/EntryWriter.h"
+#include "services/gameserver/PlausibleScores.h"
 
 namespace gameserver {
 
@@ -19,6 +21,7 @@ struct Outcome {
     int err = 0;
     EntryWriter::Write write;                        // set: run in the writer's group
     std::function<void(nlohmann::json&)> committed;  // after the write committed with errcd 0
+    std::optional<WinRise> rise;                     // set: a win count that must keep the pace
 };
 
 class Endpoints {

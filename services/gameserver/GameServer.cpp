@@ -10,6 +10,7 @@
 #include "services/gameserver/Form.h"
 #include "services/gameserver/JsonText.h"
 #include "services/gameserver/MemoryRankings.h"
+#include "services/gameserver/SharedGuard.h"
 
 namespace gameserver {
 
@@ -66,7 +67,17 @@ GameServer::GameServer(ServerOptions options, std::shared_ptr<GameStore> store,
       replays_(options_.replayMemory, std::chrono::seconds(options_.replayWindowSec)),
       newUsers_(options_.newUsersPerSecond, options_.newUserBurst),
       winPace_(FastestPossibleTimeMs() / 1000.0, options_.winBurst),
-      writer_(store_, kStorageFailure) {}
+      writer_(store_, kStorageFailure) {
+    if (options_.sharedRedis) {
+        SharedGuardOptions g;
+        g.prefix = options_.sharedPrefix;
+        g.window = std::chrono::seconds(options_.replayWindowSec);
+        g.secondsPerWin = winPace_.SecondsPerWin();
+        g.burst = winPace_.Burst();
+        g.log = [this](const std::string& line) { Log(line); };
+        shared_ = std::make_unique<SharedGuard>(options_.sharedRedis, std::move(g));
+    }
+}
 
 GameServer::~GameServer() {
     Stop();
@@ -147,7 +158,26 @@ void GameServer::Decide(std::string_view endpoint, std::string_view body, std::s
     if (d->outcome.err != kOk) return refuse(d->outcome.err);
     // Only a request that would be carried out uses up its "rand": a refused copy that arrives
     // first must not spend the value of the genuine request behind it.
-    if (!replays_.FirstUse(found[randSlot])) return refuse(kReplayed);
+    if (int err = Admit(found[randSlot], d->outcome.rise); err != kOk) return refuse(err);
+}
+
+int GameServer::Admit(std::string_view rand, const std::optional<WinRise>& rise) {
+    if (shared_) {
+        const std::int64_t since = rise ? winPace_.Since(rise->user) : 0;
+        switch (shared_->Admit(rand, rise ? &*rise : nullptr, since)) {
+            case SharedGuard::Verdict::Replayed:
+                return kReplayed;
+            case SharedGuard::Verdict::TooFast:
+                return kImplausible;
+            case SharedGuard::Verdict::Fresh:
+                // Also remembered here, for the replays that come while Redis is away.
+                return replays_.FirstUse(rand) ? kOk : kReplayed;
+            case SharedGuard::Verdict::Unanswered:
+                break;  // this server's own guard and pace, as when it runs alone
+        }
+    }
+    if (rise && !winPace_.Allows(*rise)) return kImplausible;
+    return replays_.FirstUse(rand) ? kOk : kReplayed;
 }
 
 std::string GameServer::Finish(Decision& d) {
@@ -203,6 +233,7 @@ std::string GameServer::StatusJson() const {
                          {"retiredEarly", replays_.EarlyRetirements()}};
     s["rules"] = {{"fastestTimeMs", FastestPossibleTimeMs()}};
     s["players"] = rankings_->Status();
+    if (shared_) s["sharedGuard"] = shared_->Status();
     return JsonText(s);
 }
 

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -24,7 +25,13 @@
 #include "services/gameserver/ReplayGuard.h"
 #include "services/gameserver/Store.h"
 
+namespace shared_redis {
+class RedisClient;
+}
+
 namespace gameserver {
+
+class SharedGuard;
 
 // errcd values. The game reads only "zero or not"; distinct codes help whoever reads the logs.
 enum ErrorCode : int {
@@ -61,6 +68,10 @@ struct ServerOptions {
     std::size_t replayMemory = 1000000;  // "rand" values per generation (two are kept)
     int replayWindowSec = 600;
     std::int32_t winBurst = 20;
+    // Servers that share their stores share "rand" values and win paces through this Redis too
+    // (keys under sharedPrefix); without it they stay this server's own.
+    std::shared_ptr<shared_redis::RedisClient> sharedRedis;
+    std::string sharedPrefix = "zipfoot:";
     bool logRequests = false;
     int logSampleEvery = 1;  // with logRequests: one line per this many requests
     // Where request log lines go (stderr when unset). Never receives "rand" or "ck".
@@ -100,6 +111,8 @@ class GameServer {
     struct Decision;  // what the API makes of one request, before any write
     void Decide(std::string_view endpoint, std::string_view body, std::string_view peer,
                 Decision* d);
+    // The errcd of a request that would be carried out: a replay, a win count too fast, or 0.
+    int Admit(std::string_view rand, const std::optional<WinRise>& rise);
     // The reply text of a decided request (refusals counted); after the commit for a write.
     std::string Finish(Decision& d);
     void Commit(std::shared_ptr<Decision> d, ApiDone done);
@@ -114,6 +127,7 @@ class GameServer {
     ReplayGuard replays_;
     AddressRate newUsers_;
     WinPace winPace_;
+    std::unique_ptr<SharedGuard> shared_;  // with sharedRedis
     EntryWriter writer_;
     std::atomic<UserId> maxUserId_{0};
     std::unique_ptr<HttpServer> http_;

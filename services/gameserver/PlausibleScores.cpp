@@ -27,17 +27,18 @@ void WinPace::Mark(UserId user, std::int64_t now) {
     since_[user] = now;
 }
 
-bool WinPace::Allows(UserId user, std::int32_t held, std::int32_t offered, std::int64_t now) const {
-    std::int64_t since = 0;
-    {
-        std::lock_guard lock(mutex_);
-        if (user < since_.size()) since = since_[user];
-    }
+std::int64_t WinPace::Since(UserId user) const {
+    std::lock_guard lock(mutex_);
+    return user < since_.size() ? since_[user] : 0;
+}
+
+bool WinPace::Allows(const WinRise& rise) const {
+    const std::int64_t since = Since(rise.user);
     if (since <= 0) return true;  // a player from before the pace was kept
-    const double seconds = static_cast<double>(std::max<std::int64_t>(now - since, 0));
+    const double seconds = static_cast<double>(std::max<std::int64_t>(rise.now - since, 0));
     const double allowed =
-        static_cast<double>(held) + burst_ + std::floor(seconds / secondsPerWin_);
-    return static_cast<double>(offered) <= allowed;
+        static_cast<double>(rise.held) + burst_ + std::floor(seconds / secondsPerWin_);
+    return static_cast<double>(rise.offered) <= allowed;
 }
 
 }  // namespace gameserver

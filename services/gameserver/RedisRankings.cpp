@@ -8,6 +8,7 @@
 namespace gameserver {
 
 using shared_redis::RedisReply;
+using shared_redis::RedisScript;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -86,66 +87,26 @@ local function rows(out, r)
 end
 )lua";
 
-}  // namespace
-
-struct RedisRankings::Script {
-    std::string text;
-    mutable std::mutex mutex;
-    mutable std::string sha;
-
-    explicit Script(std::string t) : text(std::move(t)) {}
-
-    // EVALSHA, loading the script when Redis does not know it (first use, or after a restart).
-    std::optional<RedisReply> Run(shared_redis::RedisClient& redis,
-                                  const std::vector<std::string>& keys,
-                                  const std::vector<std::string>& args) const {
-        std::string known;
-        {
-            std::lock_guard lock(mutex);
-            known = sha;
-        }
-        auto call = [&](const char* verb, const std::string& body) {
-            std::vector<std::string> cmd{verb, body, std::to_string(keys.size())};
-            cmd.insert(cmd.end(), keys.begin(), keys.end());
-            cmd.insert(cmd.end(), args.begin(), args.end());
-            return redis.Command(cmd);
-        };
-        if (!known.empty()) {
-            auto r = call("EVALSHA", known);
-            if (!r || !r->IsError() || r->text.rfind("NOSCRIPT", 0) != 0) return r;
-        }
-        auto loaded = redis.Command({"SCRIPT", "LOAD", text});
-        if (!loaded || loaded->kind != RedisReply::Kind::String) return loaded;
-        {
-            std::lock_guard lock(mutex);
-            sha = loaded->text;
-        }
-        return call("EVALSHA", loaded->text);
-    }
-};
-
-namespace {
-
-const RedisRankings::Script kScore(R"lua(
+const RedisScript kScore(R"lua(
 if redis.call('EXISTS', KEYS[1]) == 0 then return false end
 local s = redis.call('ZSCORE', KEYS[2], ARGV[1])
 if not s then return {} end
 return {s}
 )lua");
 
-const RedisRankings::Script kRank(R"lua(
+const RedisScript kRank(R"lua(
 if redis.call('EXISTS', KEYS[1]) == 0 then return false end
 local s = redis.call('ZSCORE', KEYS[2], ARGV[1])
 if not s then return 0 end
 return 1 + redis.call('ZCOUNT', KEYS[2], '-inf', '(' .. s)
 )lua");
 
-const RedisRankings::Script kTop(std::string(kRowsLua) + R"lua(
+const RedisScript kTop(std::string(kRowsLua) + R"lua(
 if redis.call('EXISTS', KEYS[1]) == 0 then return false end
 return rows({}, redis.call('ZRANGE', KEYS[2], 0, tonumber(ARGV[1]) - 1, 'WITHSCORES'))
 )lua");
 
-const RedisRankings::Script kAround(std::string(kRowsLua) + R"lua(
+const RedisScript kAround(std::string(kRowsLua) + R"lua(
 if redis.call('EXISTS', KEYS[1]) == 0 then return false end
 local s = redis.call('ZSCORE', KEYS[2], ARGV[1])
 if not s then return {0} end
@@ -160,7 +121,7 @@ return rows({rank}, redis.call('ZRANGE', KEYS[2], start, start + limit - 1, 'WIT
 )lua");
 
 // KEYS: the board's set. ARGV: member, negated score. Keeps the better (lower) stored score.
-const RedisRankings::Script kOffer(R"lua(
+const RedisScript kOffer(R"lua(
 redis.call('ZADD', KEYS[1], 'LT', ARGV[2], ARGV[1])
 return redis.call('ZSCORE', KEYS[1], ARGV[1])
 )lua");
@@ -168,7 +129,7 @@ return redis.call('ZSCORE', KEYS[1], ARGV[1])
 // KEYS: built mark, time, wins, names, watermark. ARGV: the build's mark, the new watermark
 // ('' = keep), then per player: member, negated time score, negated win count, name ('' = none).
 // Applied only to the build that was read, so nothing lands in an index lost meanwhile.
-const RedisRankings::Script kApply(R"lua(
+const RedisScript kApply(R"lua(
 if redis.call('GET', KEYS[1]) ~= ARGV[1] then return 0 end
 for i = 3, #ARGV, 4 do
   if ARGV[i + 1] ~= '' then redis.call('ZADD', KEYS[2], 'LT', ARGV[i + 1], ARGV[i]) end
@@ -188,7 +149,7 @@ return 1
 
 // KEYS: time, wins, names, new time, new wins, new names, built mark, watermark, lock.
 // ARGV: the lock's token, the watermark. Merges the new sets with what arrived meanwhile.
-const RedisRankings::Script kFinishBuild(R"lua(
+const RedisScript kFinishBuild(R"lua(
 if redis.call('GET', KEYS[9]) ~= ARGV[1] then return 0 end
 redis.call('ZUNIONSTORE', KEYS[1], 2, KEYS[1], KEYS[4], 'AGGREGATE', 'MIN')
 redis.call('ZUNIONSTORE', KEYS[2], 2, KEYS[2], KEYS[5], 'AGGREGATE', 'MIN')
@@ -231,7 +192,7 @@ bool RedisRankings::Loaded(std::string*) {
     return true;
 }
 
-std::optional<RedisReply> RedisRankings::Read(const Script& script, Board board,
+std::optional<RedisReply> RedisRankings::Read(const RedisScript& script, Board board,
                                               std::vector<std::string> args) {
     if (writeFailures_.load() != sweptFailures_.load() || !redis_->Reachable()) {
         fallbacks_.fetch_add(1);

@@ -21,6 +21,7 @@
 
 #include "services/gameserver/PostgresRankings.h"
 #include "services/redis/RedisClient.h"
+#include "services/redis/RedisScript.h"
 
 namespace gameserver {
 
@@ -56,14 +57,12 @@ class RedisRankings final : public Rankings {
     std::uint64_t Builds() const { return builds_.load(); }
     std::uint64_t Fallbacks() const { return fallbacks_.load(); }
 
-    struct Script;
-
   private:
     std::string Key(const char* name) const { return options_.prefix + name; }
     std::string SetKey(Board board) const { return Key(board == Board::Time ? "time" : "wins"); }
     // The reply of a read script, or empty when the read must go to PostgreSQL.
-    std::optional<shared_redis::RedisReply> Read(const Script& script, Board board,
-                                                 std::vector<std::string> args);
+    std::optional<shared_redis::RedisReply> Read(const shared_redis::RedisScript& script,
+                                                 Board board, std::vector<std::string> args);
     void WriteFailed();
     bool Build();
     bool Sweep();

@@ -4,9 +4,11 @@
 // own connections, as separate machines would have.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 
 #include "GameServerHarness.h"
 #include "services/gameserver/PostgresRankings.h"
@@ -26,7 +28,11 @@ struct Node {
     int port = 0;
 
     nlohmann::json Call(const std::string& endpoint, const Fields& fields) {
-        auto res = client->Post(("/ap/zipfoot/api/" + endpoint).c_str(), Encode(Signed(fields)),
+        return Post(endpoint, Encode(Signed(fields)));
+    }
+    // A body as it is, signed already (to send the same bytes twice).
+    nlohmann::json Post(const std::string& endpoint, const std::string& body) {
+        auto res = client->Post(("/ap/zipfoot/api/" + endpoint).c_str(), body,
                                 "application/x-www-form-urlencoded");
         if (!res) {
             ADD_FAILURE() << "no reply from " << endpoint;
@@ -44,8 +50,21 @@ struct Node {
     }
 };
 
+// Waits until pred holds, at most ten seconds.
+template <class F>
+bool Eventually(F pred) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < until) {
+        if (pred()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return pred();
+}
+
+// `adjust` changes the options before the server starts.
 inline std::unique_ptr<Node> StartNode(std::shared_ptr<GameStore> store,
-                                       std::shared_ptr<Rankings> ranks) {
+                                       std::shared_ptr<Rankings> ranks,
+                                       const std::function<void(ServerOptions&)>& adjust = {}) {
     auto n = std::make_unique<Node>();
     n->store = std::move(store);
     n->ranks = ranks;
@@ -55,6 +74,7 @@ inline std::unique_ptr<Node> StartNode(std::shared_ptr<GameStore> store,
     o.threads = 4;
     o.keepAliveSec = 5;
     o.winBurst = 1000;  // the tables enter large win counts for new players at once
+    if (adjust) adjust(o);
     n->server = std::make_unique<GameServer>(o, n->store, ranks);
     std::string error;
     EXPECT_TRUE(n->server->LoadRankings(&error)) << error;
@@ -91,13 +111,19 @@ class SharedStoreTest : public ::testing::Test {
         return std::make_shared<shared_redis::RedisClient>(o);
     }
 
-    // A server on PostgreSQL and Redis.
-    std::unique_ptr<Node> RedisNode(std::shared_ptr<PostgresStore> store = nullptr) {
+    // A server on PostgreSQL and Redis, sharing its "rand" values and win paces there as the
+    // game server program does.
+    std::unique_ptr<Node> RedisNode(std::shared_ptr<PostgresStore> store = nullptr,
+                                    const std::function<void(ServerOptions&)>& adjust = {}) {
         if (!store) store = OpenPostgres();
         RedisIndexOptions io;
         io.sweepEvery = std::chrono::milliseconds(100);
-        auto ranks = std::make_shared<RedisRankings>(Redis(), store->Readers(), io);
-        return StartNode(store, ranks);
+        auto redis = Redis();
+        auto ranks = std::make_shared<RedisRankings>(redis, store->Readers(), io);
+        return StartNode(store, ranks, [&](ServerOptions& o) {
+            o.sharedRedis = redis;
+            if (adjust) adjust(o);
+        });
     }
     // A server on PostgreSQL that reads its rankings with plain queries.
     std::unique_ptr<Node> QueryNode(std::shared_ptr<PostgresStore> store = nullptr) {

@@ -153,13 +153,13 @@ TEST_F(GameServerGuardTest, WinsRisingFasterThanRacesCanBeRunAreRefused) {
 TEST(WinPaceTest, OneMoreWinPerFastestRaceSinceTheLastRise) {
     WinPace pace(10.0, 2);
     pace.Load(5, 1000);
-    EXPECT_TRUE(pace.Allows(5, 4, 6, 1000));
-    EXPECT_FALSE(pace.Allows(5, 4, 7, 1009));
-    EXPECT_TRUE(pace.Allows(5, 4, 7, 1010));
-    EXPECT_TRUE(pace.Allows(5, 4, 16, 1100));
-    EXPECT_FALSE(pace.Allows(5, 4, 17, 1100));
+    EXPECT_TRUE(pace.Allows({5, 4, 6, 1000}));
+    EXPECT_FALSE(pace.Allows({5, 4, 7, 1009}));
+    EXPECT_TRUE(pace.Allows({5, 4, 7, 1010}));
+    EXPECT_TRUE(pace.Allows({5, 4, 16, 1100}));
+    EXPECT_FALSE(pace.Allows({5, 4, 17, 1100}));
     pace.Mark(5, 1100);
-    EXPECT_FALSE(pace.Allows(5, 16, 19, 1100));
+    EXPECT_FALSE(pace.Allows({5, 16, 19, 1100}));
 }
 
 TEST(ReplayGuardTest, ValuesOneDigitApartAreDifferentValues) {

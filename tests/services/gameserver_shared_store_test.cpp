@@ -3,16 +3,14 @@
 // Redis lost and restarted empty, and an index that missed a write.
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "SharedStoreRig.h"
 
 namespace gameserver {
 namespace {
 
 using nlohmann::json;
+using testing::Eventually;
 using testing::Node;
-using Clock = std::chrono::steady_clock;
 
 // Forty players with few distinct scores, so that most of them are tied with others; some
 // without a time, a win count or a name; one name that is not UTF-8.
@@ -155,17 +153,6 @@ TEST_F(SharedRankingTest, AnEntryThroughOneServerIsRankedByAnotherAtOnce) {
 
     EXPECT_EQ(b->Call("entryrank_win.php", {{"diu", first}, {"score_win", "3"}})["errcd"], 0);
     EXPECT_EQ(a->Rank("win", first), 1);
-}
-
-// Waits until pred holds, at most a few seconds.
-template <class F>
-bool Eventually(F pred) {
-    const auto until = Clock::now() + std::chrono::seconds(10);
-    while (Clock::now() < until) {
-        if (pred()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return pred();
 }
 
 TEST_F(SharedRankingTest, RedisLostThenRestartedEmptyIsRebuiltAndRanksStayRight) {
