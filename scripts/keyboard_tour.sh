@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A new player's tour with the keyboard alone, in a virtual X display, with a screenshot at each
-# step: start → tap-button layout → how to play → race (A/D) → pause (Escape) → resume → result
-# → share (preview, "Share it", sheet) → title → settings → language switched from the keyboard
-# → back to the title. Offline, with a fresh profile in a temporary folder.
+# step: start → consent ("Accept all") → tap-button layout → how to play → race (A/D) → pause
+# (Escape) → resume → result → share (preview, "Share it", sheet) → title → settings → language
+# switched from the keyboard → back to the title. Offline, with a fresh profile in a temporary
+# folder.
 #
 #   scripts/keyboard_tour.sh WIDTH HEIGHT LOCALE OUT_DIR     e.g. 480 720 en_US.UTF-8 /tmp/tour
 #
@@ -15,47 +16,18 @@ if [ $# -ne 4 ]; then
 fi
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${ZIPFOOT_BUILD_DIR:-$root/build}"
-if [ -z "${ZIPFOOT_TOUR_INNER:-}" ]; then
-  "$root/scripts/setup.sh" --tour
-  [ -x "$build/zipfoot" ] || "$root/scripts/build.sh"
-  exec env ZIPFOOT_TOUR_INNER=1 xvfb-run -a -s "-screen 0 $(($1 + 64))x$(($2 + 64))x24" "$0" "$@"
-fi
+# shellcheck source=lib/tour.sh
+. "$root/scripts/lib/tour.sh"
+tour_in_xvfb "$1" "$2" "$0" "$@"
 width=$1 height=$2 locale=$3 out=$4
 mkdir -p "$out"
-data="$(mktemp -d)"
-LANG="$locale" LANGUAGE="${locale%%_*}" "$build/zipfoot" --data-dir "$data" --mute \
-  > "$out/game.log" 2>&1 &
-game=$!
+data="$(mktemp -d)" game=""
 trap 'kill "$game" 2>/dev/null || true; rm -rf "$data"' EXIT
-win=""
-for _ in $(seq 1 50); do
-  win="$(xdotool search --name Zipfoot 2>/dev/null | head -1 || true)"
-  [ -n "$win" ] && break
-  sleep 0.2
-done
-[ -n "$win" ] || { echo "keyboard_tour: no game window" >&2; exit 1; }
-xdotool windowmove "$win" 0 0
-xdotool windowsize "$win" "$width" "$height"
+tour_start_game "$width" "$height" "$locale" --data-dir "$data" --mute
 sleep 7  # the splash gives way to the title and its fade ends
-n=0
-shot() {
-  n=$((n + 1))
-  import -window "$win" "$out/$(printf %02d "$n")-$1.png"
-}
-key() {
-  xdotool key "$1"
-  sleep "${2:-0.4}"
-}
-taps() {  # alternate A and D for $1 seconds
-  local end=$((SECONDS + $1))
-  while [ $SECONDS -lt $end ]; do
-    xdotool key a
-    sleep 0.07
-    xdotool key d
-    sleep 0.07
-  done
-}
-shot title
+# A first launch asks for advert consent; the first focus is "Accept all".
+shot consent
+key Tab; key Return 1.5; shot title
 key Tab; key Return 2.5; shot layout-choice
 key Tab; key Return 1.5; shot how-to-play
 key Tab; key Return 3; taps 2; shot race
@@ -78,4 +50,4 @@ if [ "${locale%%_*}" != ja ]; then key Right; fi  # to 日本語; from Japanese,
 shot language-chosen
 key Return 0.6; shot language-switched
 key Escape 2.5; shot title-new-language
-echo "keyboard_tour: $n screenshots in $out"
+echo "keyboard_tour: $tour_shots screenshots in $out"

@@ -2,7 +2,8 @@
 # Installs every Debian package that building, testing and playing Zipfoot need.
 # Does nothing when they are all there already.
 #   scripts/setup.sh --bench   also the load tools the game server's benchmark compares with
-#   scripts/setup.sh --tour    also what scripts/keyboard_tour.sh drives the game with
+#   scripts/setup.sh --tour    also what scripts/keyboard_tour.sh and scripts/advert_tour.sh drive
+#                              the game with
 set -euo pipefail
 
 # Add a package on a line of its own, so that lists added at the same time merge cleanly.
@@ -20,8 +21,9 @@ PACKAGES=(
 if [ "${1:-}" = "--bench" ]; then
   PACKAGES+=(wrk nginx-light)
 fi
-if [ "${1:-}" = "--tour" ]; then  # scripts/keyboard_tour.sh
+if [ "${1:-}" = "--tour" ]; then  # scripts/keyboard_tour.sh, scripts/advert_tour.sh
   PACKAGES+=(xdotool imagemagick)
+  PACKAGES+=(jq curl)
 fi
 
 missing=()
