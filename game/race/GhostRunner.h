@@ -14,7 +14,7 @@ namespace engine {
 class Animator;
 class Prefs;
 }  // namespace engine
-class RunnerModel;
+struct RunnerModel;
 struct RaceReplay;
 
 namespace ghost_setting {
