@@ -27,6 +27,18 @@ bool PlainName(const std::string& n) {
     return n.find("..") == std::string::npos;
 }
 
+// The page a tap on a house advert opens: the advertised app's own page, in both languages.
+const char* LandingPage(const std::string& name) {
+    if (name != "house-1") return nullptr;
+    return R"(<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>Zipfoot 2</title>
+<style>body{font-family:sans-serif;background:#3a82dc;color:#fff;text-align:center;padding:3em}
+h1{font-size:3em;margin:0}p{font-size:1.4em}</style></head>
+<body><h1>ZIPFOOT 2</h1><p>Coming soon: relays, hurdles and a longer track.</p>
+<p lang="ja">近日公開：リレー、ハードル、もっと長いトラック。</p></body></html>
+)";
+}
+
 void Json(httplib::Response& res, int status, const nlohmann::json& body) {
     res.status = status;
     res.set_content(body.dump(), "application/json");
@@ -124,6 +136,16 @@ struct AdService::Impl {
         res.set_content(it->second.bytes, it->second.contentType.c_str());
     }
 
+    void Page(const httplib::Request& req, httplib::Response& res) {
+        const char* page = LandingPage(req.matches[1]);
+        if (!page) return Json(res, 404, {{"error", "no such page"}});
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++stats.pageViews;
+        }
+        res.set_content(page, "text/html; charset=utf-8");
+    }
+
     void Impression(const httplib::Request& req, httplib::Response& res) {
         std::lock_guard<std::mutex> lock(mutex);
         auto it = served.find(req.get_param_value("adId"));
@@ -157,7 +179,10 @@ struct AdService::Impl {
                     {"requests", c.requests},       {"fills", c.fills},
                     {"noFills", c.noFills},         {"failures", c.failures},
                     {"impressions", c.impressions}, {"rewards", c.rewards}};
-        Json(res, 200, {{"networks", j}, {"creativeDownloads", stats.creativeDownloads}});
+        Json(res, 200,
+             {{"networks", j},
+              {"creativeDownloads", stats.creativeDownloads},
+              {"pageViews", stats.pageViews}});
     }
 };
 
@@ -181,6 +206,8 @@ bool AdService::Start(std::string* error) {
                  [&m](const httplib::Request& q, httplib::Response& r) { m.Fill(q, r); });
     m.server.Get(R"(/ads/v1/creative/([^/]+))",
                  [&m](const httplib::Request& q, httplib::Response& r) { m.CreativeFile(q, r); });
+    m.server.Get(R"(/ads/v1/page/([^/]+))",
+                 [&m](const httplib::Request& q, httplib::Response& r) { m.Page(q, r); });
     m.server.Post("/ads/v1/impression",
                   [&m](const httplib::Request& q, httplib::Response& r) { m.Impression(q, r); });
     m.server.Post("/ads/v1/reward",

@@ -6,6 +6,7 @@
 //
 //   GET  /ads/v1/fill?network=N&kind=K[&unit=U&keyword=W]   {"fill":false} or the advert
 //   GET  /ads/v1/creative/NAME                               the picture or video
+//   GET  /ads/v1/page/NAME                                   the page a house advert opens
 //   POST /ads/v1/impression   adId=ID                        the advert was shown
 //   POST /ads/v1/reward       adId=ID                        a rewarded advert was watched through
 //   GET  /ads/v1/stats                                       the counts
@@ -29,6 +30,7 @@ struct KindCounts {
 struct AdServiceStats {
     std::map<int, std::map<std::string, KindCounts>> byNetwork;  // network → kind → counts
     int creativeDownloads = 0;
+    int pageViews = 0;
     std::map<std::string, int> downloadsByName;
     const KindCounts& Of(int network, const std::string& kind) const;
 };

@@ -160,6 +160,23 @@ TEST(AdService, CreativeNamesOutsideTheCatalogueAreRefused) {
     EXPECT_TRUE(c.http.Get("/ads/v1/creative/house-1.mp4")->status == 200);
 }
 
+// A tap on the house video opens the advertised app's page, which the service serves itself.
+TEST(AdService, TheHouseAdvertsPageIsServedAndCounted) {
+    AdServiceThread svc;
+    Client c(svc.port());
+    auto page = c.http.Get("/ads/v1/page/house-1");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_NE(page->get_header_value("Content-Type").find("text/html"), std::string::npos);
+    EXPECT_NE(page->body.find("ZIPFOOT 2"), std::string::npos);
+    for (const char* p : {"/ads/v1/page/house-2", "/ads/v1/page/..%2Fhouse-1"}) {
+        auto r = c.http.Get(p);
+        ASSERT_TRUE(r) << p;
+        EXPECT_EQ(r->status, 404) << p;
+    }
+    EXPECT_EQ(svc.service().stats().pageViews, 1);
+}
+
 TEST(AdServiceSettings, FileValuesAndRangeChecks) {
     testing_support::TempDir dir("adsettings");
     const std::string file = dir.path() + "/s.json";
