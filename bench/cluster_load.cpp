@@ -410,8 +410,11 @@ int main(int argc, char** argv) {
         httplib::Client c("127.0.0.1", port);
         if (auto r = c.Get("/status"); r && r->status == 200) {
             auto j = nlohmann::json::parse(r->body, nullptr, false);
-            std::printf("cluster server %d rankings: %s\n", port,
-                        j.is_object() ? j["players"].dump().c_str() : "?");
+            std::printf(
+                "cluster server %d rankings: %s shared guard: %s refused: %s\n", port,
+                j.is_object() ? j["players"].dump().c_str() : "?",
+                j.is_object() ? j.value("sharedGuard", nlohmann::json()).dump().c_str() : "?",
+                j.is_object() ? j["api"]["refused"].dump().c_str() : "?");
         }
     }
     for (int ph = 0; ph < 2; ++ph) {

@@ -52,7 +52,6 @@ pg_up() {
   if [ ! -f "$dir/pg/data/PG_VERSION" ]; then
     mkdir -p "$dir/pg"
     (umask 077 && secret >"$dir/pg-password")
-    (umask 077 && echo "127.0.0.1:$pg_port:*:zipfoot:$(cat "$dir/pg-password")" >"$dir/pgpass")
     if [ "$(id -u)" -eq 0 ]; then
       if ! id postgres >/dev/null 2>&1; then
         echo "running as root and there is no \"postgres\" user to run PostgreSQL" >&2
@@ -65,6 +64,9 @@ pg_up() {
       --pwfile="$dir/pg-password" -E UTF8 --no-instructions >"$dir/pg/initdb.log" 2>&1 ||
       { cat "$dir/pg/initdb.log" >&2; exit 1; }
   fi
+  # Any port: the cluster may come up on other ports (ZIPFOOT_CLUSTER_PORT) than at its first start.
+  (umask 077 && echo "127.0.0.1:*:*:zipfoot:$(cat "$dir/pg-password")" >"$dir/pgpass")
+  if [ "$(id -u)" -eq 0 ]; then chown postgres "$dir/pgpass"; fi
   if as_pg "$bin/pg_ctl" -D "$dir/pg/data" status >/dev/null 2>&1; then
     echo "postgresql: already running"
   else
@@ -96,6 +98,10 @@ logfile $dir/redis/redis.log
 dir $dir/redis
 save ""
 appendonly no
+# When memory runs short only keys that expire anyway go, least recently used first: old request
+# guard values before anything else; the rankings never.
+maxmemory ${ZIPFOOT_CLUSTER_REDIS_MB:-1024}mb
+maxmemory-policy volatile-lru
 requirepass $(cat "$dir/redis-password")
 CONF
   )

@@ -20,7 +20,12 @@ engine::Routine AppManager::DownloadAndSaveCacheMyAdVideoWebRequest(std::string 
     auto answer = std::make_shared<std::optional<engine::HttpResponse>>();
     world().http().Get(url, kMyAdDownloadTimeoutSec,
                        [answer](const engine::HttpResponse& r) { *answer = r; });
-    co_await engine::WaitUntil([answer] { return answer->has_value(); });
+    // The frame's own reference keeps the answer alive; the predicate holds a plain pointer and
+    // the awaiter is a named local, as GCC 12 destroys owning captures of a temporary inside a
+    // co_await expression twice.
+    const std::optional<engine::HttpResponse>* seen = answer.get();
+    auto arrived = engine::WaitUntil([seen] { return seen->has_value(); });
+    co_await arrived;
     myAdDownloads_.erase(savePath);
     const engine::HttpResponse& r = **answer;
     if (!r.Ok()) {

@@ -46,7 +46,9 @@ engine::RgbaImage Banner(int network) {
     DrawRunner(img, 60, 78, 22, 0.8, kPaper);
     DrawText(img, "ZIPFOOT", 110, 18, 6, kPaper);
     DrawText(img, "RUN THE 100 M!", 110, 66, 2, kInk);
-    DrawText(img, "NET " + std::to_string(network), 560, 40, 3, kInk);
+    // Right-aligned, so the network's number stays inside the strip whatever its width.
+    const std::string net = "NET " + std::to_string(network);
+    DrawText(img, net, 640 - 16 - TextWidth(net, 3), 40, 3, kInk);
     return img;
 }
 

@@ -40,15 +40,25 @@ SharedGuard::SharedGuard(std::shared_ptr<shared_redis::RedisClient> redis,
           static_cast<std::int64_t>(std::llround(options_.secondsPerWin * 1000)), 1))),
       burst_(std::to_string(std::max(options_.burst, 0))) {}
 
-std::string SharedGuard::RandKey(std::string_view rand) const {
-    std::string key = options_.prefix;
+std::string SharedRandKey(const std::string& prefix, std::string_view rand) {
+    std::string key = prefix;
     key += "rand:";
-    key += rand;
+    auto digit = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
+    int high = -1;
+    for (char c : rand) {
+        if (c == '-') continue;
+        if (high < 0) {
+            high = digit(c);
+        } else {
+            key += static_cast<char>(high * 16 + digit(c));
+            high = -1;
+        }
+    }
     return key;
 }
 
-std::string SharedGuard::PaceKey(UserId user) const {
-    return options_.prefix + "pace:" + std::to_string(user);
+std::string SharedPaceKey(const std::string& prefix, UserId user) {
+    return prefix + "pace:" + std::to_string(user);
 }
 
 void SharedGuard::Answered(bool answered) {
@@ -72,14 +82,15 @@ void SharedGuard::Answered(bool answered) {
 SharedGuard::Verdict SharedGuard::Admit(std::string_view rand, const WinRise* rise,
                                         std::int64_t localSince) {
     if (!rise) {
-        auto r = redis_->Command({"SET", RandKey(rand), "1", "NX", "PX", windowMs_});
+        auto r = redis_->Command(
+            {"SET", SharedRandKey(options_.prefix, rand), "1", "NX", "PX", windowMs_});
         const bool answered = r && (r->IsNil() || r->kind == RedisReply::Kind::Status);
         Answered(answered);
         if (!answered) return Verdict::Unanswered;
         return r->IsNil() ? Verdict::Replayed : Verdict::Fresh;
     }
     auto r = kRise.Run(
-        *redis_, {RandKey(rand), PaceKey(rise->user)},
+        *redis_, {SharedRandKey(options_.prefix, rand), SharedPaceKey(options_.prefix, rise->user)},
         {windowMs_, std::to_string(rise->held), std::to_string(rise->offered),
          std::to_string(rise->now), burst_, msPerWin_, std::to_string(localSince), paceSeconds_});
     const bool answered =
@@ -92,7 +103,8 @@ SharedGuard::Verdict SharedGuard::Admit(std::string_view rand, const WinRise* ri
 }
 
 void SharedGuard::PaceStarts(UserId user, std::int64_t now) {
-    auto r = redis_->Command({"SET", PaceKey(user), std::to_string(now), "EX", paceSeconds_});
+    auto r = redis_->Command(
+        {"SET", SharedPaceKey(options_.prefix, user), std::to_string(now), "EX", paceSeconds_});
     Answered(r && r->kind == RedisReply::Kind::Status);
 }
 

@@ -3,7 +3,7 @@
 // captured from one server is refused by all of them and a player's wins keep one pace however
 // many servers they are sent to.
 //   - A "rand": one SET NX PX of a namespaced key that expires with the replay window, so Redis
-//     holds at most one window of values.
+//     holds one window of values (about 120 bytes each).
 //   - A rising win count: one Lua script that checks the pace against the latest rise any server
 //     took, then takes the "rand" and records this rise. Redis runs it atomically, so two servers
 //     taking the same player's wins at the same moment are judged one after the other, the second
@@ -36,6 +36,12 @@ struct SharedGuardOptions {
     std::function<void(const std::string&)> log;
 };
 
+// The Redis key of a well-formed "rand": the prefix, "rand:" and the GUID's 16 bytes (its text
+// would take a fifth more of Redis's memory per value).
+std::string SharedRandKey(const std::string& prefix, std::string_view rand);
+// The Redis key of a player's last win rise.
+std::string SharedPaceKey(const std::string& prefix, UserId user);
+
 class SharedGuard {
   public:
     enum class Verdict { Fresh, Replayed, TooFast, Unanswered };
@@ -49,8 +55,6 @@ class SharedGuard {
     // A new player's pace starts now.
     void PaceStarts(UserId user, std::int64_t now);
 
-    std::string RandKey(std::string_view rand) const;
-    std::string PaceKey(UserId user) const;
     nlohmann::json Status() const;
 
   private:

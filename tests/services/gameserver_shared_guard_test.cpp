@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "SharedStoreRig.h"
+#include "services/gameserver/SharedGuard.h"
 
 namespace gameserver {
 namespace {
@@ -120,12 +121,13 @@ TEST_F(SharedGuardTest, ARequestOneServerTookIsAReplayToAnother) {
         EXPECT_EQ(a->Post(r.endpoint, body)["errcd"], kReplayed) << "the same bytes again";
         EXPECT_EQ(b->Call(r.endpoint, r.fields)["errcd"], kOk) << "signed afresh";
         // Redis holds the value for the replay window, then lets it go.
-        auto ttl = redis->Command({"PTTL", "zipfoot:rand:" + RandOf(signedFields)});
+        auto ttl = redis->Command({"PTTL", SharedRandKey("zipfoot:", RandOf(signedFields))});
         ASSERT_TRUE(ttl);
         EXPECT_GT(ttl->integer, 0);
         EXPECT_LE(ttl->integer, ServerOptions().replayWindowSec * 1000);
     }
-    auto ttl = redis->Command({"TTL", "zipfoot:pace:" + user});
+    auto ttl =
+        redis->Command({"TTL", SharedPaceKey("zipfoot:", static_cast<UserId>(std::stoi(user)))});
     ASSERT_TRUE(ttl);
     EXPECT_GT(ttl->integer, 0);
     EXPECT_LE(ttl->integer, 86400);
