@@ -34,8 +34,14 @@ tour_start_game() {
 }
 
 tour_shots=0
-# shot NAME: the window as it is now, as $out/NN-NAME.png.
+# shot NAME: the window as it is now, as $out/NN-NAME.png. A game that has ended (crashed) ends
+# the tour with its log's last lines.
 shot() {
+  if ! kill -0 "$game" 2>/dev/null; then
+    echo "tour: the game ended before the screenshot '$1'; the end of $out/game.log:" >&2
+    tail -n 5 "$out/game.log" >&2
+    exit 1
+  fi
   tour_shots=$((tour_shots + 1))
   import -window "$win" "$out/$(printf %02d "$tour_shots")-$1.png"
 }

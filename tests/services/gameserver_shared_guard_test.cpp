@@ -109,6 +109,7 @@ TEST_F(SharedGuardTest, ARequestOneServerTookIsAReplayToAnother) {
         {"entryrank_win.php", {{"diu", user}, {"score_win", "2"}}},  // a rise: the pace's script
         {"updatelbname.php", {{"diu", user}, {"lbname", "twice"}}},
         {"getrank_time.php", {{"diu", user}}},
+        {"getranklist_win.php", {{"diu", user}, {"limit", "5"}}},
         {"check_pbox.php", {{"diu", user}}},
     };
     auto redis = Redis();
