@@ -11,6 +11,7 @@
 #include "services/gameserver/JsonText.h"
 #include "services/gameserver/MemoryRankings.h"
 #include "services/gameserver/SharedGuard.h"
+#include "services/gameserver/StorePage.h"
 
 namespace gameserver {
 
@@ -315,6 +316,9 @@ void GameServer::HandleHttp(HttpRequest&& req, ReplyFn reply) {
     }
     if (req.method == "GET" && path.substr(0, kConfigPrefix.size()) == kConfigPrefix) {
         return ServeConfigFile(req, reply);
+    }
+    if (req.method == "GET" && path == kStorePagePath) {
+        return reply({200, "text/html; charset=utf-8", std::string(StorePageHtml())});
     }
     if (req.method == "GET" && path == "/status" && req.peerIsLoopback) {
         return reply({200, "application/json", StatusJson()});

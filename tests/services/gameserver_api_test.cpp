@@ -341,6 +341,16 @@ TEST_F(GameServerApiTest, ServesConfigurationFilesOnlyFromItsFolder) {
     EXPECT_EQ(h_.Client().Get("/ap/adorder/0417.txt")->body, R"({"rewardRatio":[5]})");
 }
 
+// The settings screen's store button and the share text link here; a player must find a page.
+TEST_F(GameServerApiTest, ServesTheGamesStorePage) {
+    auto res = h_.Client().Get("/store/zipfoot");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_NE(res->get_header_value("Content-Type").find("text/html"), std::string::npos);
+    EXPECT_NE(res->body.find("ZIPFOOT"), std::string::npos);
+    EXPECT_EQ(h_.Client().Get("/store/other")->status, 404);
+}
+
 TEST_F(GameServerApiTest, ScoresNamesAndUserIdsSurviveARestart) {
     auto a = h_.NewUser();
     auto b = h_.NewUser();
