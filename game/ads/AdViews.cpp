@@ -37,7 +37,8 @@ BannerView* BannerView::Create(World& w, GameObject* parent,
     rt->pivot = {0.5f, 0};
     rt->anchoredPosition = {0, 0};
     rt->sizeDelta = {0, kBannerHeight};
-    strip->AddComponent<Image>()->color = Color{0.05f, 0.06f, 0.1f, 0.85f};
+    // Only the advert itself covers the screen, not a band the width of the window: the
+    // screens' bottom-corner buttons stay in sight beside it.
     GameObject* pic = w.CreateObject("BannerImage", strip);
     pic->AddComponent<RectTransform>()->Place({0.5f, 0.5f}, {0, 0}, {1280, kBannerHeight});
     auto* raw = pic->AddComponent<RawImage>();
