@@ -2,8 +2,9 @@
 # A new player's tour with the keyboard alone, in a virtual X display, with a screenshot at each
 # step: start → consent ("Accept all") → tap-button layout → how to play → race (A/D) → pause
 # (Escape) → resume → result → share (preview, "Share it", sheet) → title → settings → language
-# switched from the keyboard → back to the title. Offline, with a fresh profile in a temporary
-# folder.
+# switched from the keyboard → back to the title. With a fresh profile in a temporary folder and
+# the shipped settings: it talks to the local servers of scripts/play.sh when they run, else it
+# plays offline.
 #
 #   scripts/keyboard_tour.sh WIDTH HEIGHT LOCALE OUT_DIR     e.g. 480 720 en_US.UTF-8 /tmp/tour
 #
@@ -11,7 +12,7 @@
 # The keys follow the screens as a fresh profile sees them; look at the PNGs to judge them.
 set -euo pipefail
 if [ $# -ne 4 ]; then
-  sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'
   exit 2
 fi
 root="$(cd "$(dirname "$0")/.." && pwd)"
