@@ -25,13 +25,12 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <random>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "GameServerLoad.h"
 #include "engine/Crypto.h"
-#include "engine/http/CurlHttpClient.h"
 #include "services/gameserver/Form.h"
 #include "services/gameserver/HttpLib.h"
 #include "services/gameserver/PostgresStore.h"
@@ -40,13 +39,11 @@
 #include "support/SharedStores.h"
 
 using namespace gameserver;
+using namespace bench_load;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-constexpr const char* kHead = "bench";
-constexpr const char* kTail = "loadtest";
 
 struct Options {
     int players = 1000000;
@@ -57,30 +54,6 @@ struct Options {
     std::vector<int> clientCpus;
 };
 
-std::vector<int> CpuList(const std::string& text) {
-    std::vector<int> cpus;
-    std::stringstream in(text);
-    std::string item;
-    while (std::getline(in, item, ',')) cpus.push_back(std::atoi(item.c_str()));
-    return cpus;
-}
-
-void Pin(const std::vector<int>& cpus) {
-    if (cpus.empty()) return;
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    for (int c : cpus) CPU_SET(c, &set);
-    sched_setaffinity(0, sizeof set, &set);
-}
-
-std::string SignedBody(Fields fields) {
-    fields.emplace_back("rand", engine::NewGuid());
-    std::vector<std::string_view> values;
-    for (const auto& kv : fields) values.push_back(kv.second);
-    fields.emplace_back("ck", RequestCheck(kHead, values, kTail));
-    return engine::EncodeForm(fields);
-}
-
 // A child process that is stopped with SIGTERM (then SIGKILL) when the object goes.
 struct Child {
     pid_t pid = -1;
@@ -89,7 +62,7 @@ struct Child {
           const std::vector<int>& cpus, const std::vector<std::string>& env = {}) {
         pid = fork();
         if (pid == 0) {
-            Pin(cpus);
+            PinProcess(cpus);
             FILE* f = std::fopen(log.c_str(), "w");
             if (f) {
                 dup2(fileno(f), STDOUT_FILENO);
@@ -149,7 +122,7 @@ Result Drive(int port, const Options& o, bool entries, EntryState& state) {
     std::vector<std::thread> threads;
     for (int t = 0; t < o.connections; ++t) {
         threads.emplace_back([&, t] {
-            Pin(o.clientCpus);
+            PinProcess(o.clientCpus);
             httplib::Client c("127.0.0.1", port);
             c.set_keep_alive(true);
             c.set_tcp_nodelay(true);
@@ -174,11 +147,13 @@ Result Drive(int port, const Options& o, bool entries, EntryState& state) {
                     }
                     endpoint = "/ap/zipfoot/api/entryrank_time.php";
                     body = SignedBody({{"diu", std::to_string(user)},
-                                       {"score_time", std::to_string(std::max(ms, 8200))}});
+                                       {"score_time", std::to_string(std::max(ms, 8200))}},
+                                      engine::NewGuid());
                     user += o.connections;
                 } else {
                     endpoint = "/ap/zipfoot/api/getrank_time.php";
-                    body = SignedBody({{"diu", std::to_string(1 + rng() % players)}});
+                    body = SignedBody({{"diu", std::to_string(1 + rng() % players)}},
+                                      engine::NewGuid());
                 }
                 const auto start = Clock::now();
                 auto r = c.Post(endpoint.c_str(), body, "application/x-www-form-urlencoded");
@@ -240,9 +215,9 @@ int main(int argc, char** argv) {
         } else if (a == "--connections") {
             o.connections = std::clamp(std::atoi(v.c_str()), 1, 512);
         } else if (a == "--server-cpus") {
-            o.serverCpus = CpuList(v);
+            o.serverCpus = ParseNumberList(v);
         } else if (a == "--client-cpus") {
-            o.clientCpus = CpuList(v);
+            o.clientCpus = ParseNumberList(v);
         } else {
             std::fprintf(stderr,
                          "usage: cluster_load [--players N] [--seconds S] [--repeats N] "

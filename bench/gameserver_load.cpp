@@ -37,20 +37,19 @@
 #include <thread>
 #include <vector>
 
+#include "GameServerLoad.h"
 #include "engine/http/CurlHttpClient.h"
 #include "services/gameserver/Form.h"
 #include "services/gameserver/GameServer.h"
 #include "services/gameserver/SqliteStore.h"
 
 using namespace gameserver;
+using namespace bench_load;
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-constexpr const char* kHead = "bench";
-constexpr const char* kTail = "loadtest";
 
 struct Options {
     int players = 1000000;
@@ -63,28 +62,6 @@ struct Options {
     std::string nginx = "/usr/sbin/nginx";
     std::vector<int> phases = {1, 2, 3, 4};  // which measurements to run, in this order
 };
-
-// "2,3,4" as numbers; pieces that are not numbers from 0 to 1023 are skipped.
-std::vector<int> ParseNumbers(const std::string& text) {
-    std::vector<int> cpus;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        auto comma = text.find(',', start);
-        if (comma == std::string::npos) comma = text.size();
-        if (auto v = ParseInt(std::string_view(text).substr(start, comma - start), 0, 1023)) {
-            cpus.push_back(static_cast<int>(*v));
-        }
-        start = comma + 1;
-    }
-    return cpus;
-}
-
-void PinProcess(const std::vector<int>& cpus) {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    for (int c : cpus) CPU_SET(c, &set);
-    sched_setaffinity(0, sizeof set, &set);
-}
 
 void RaiseDescriptorLimit() {
     rlimit limit{};
@@ -110,14 +87,6 @@ std::string RandomGuid(std::mt19937_64& rng) {
         if (i == 7 || i == 11 || i == 15 || i == 19) out.push_back('-');
     }
     return out;
-}
-
-std::string SignedBody(Fields fields, std::mt19937_64& rng) {
-    fields.emplace_back("rand", RandomGuid(rng));
-    std::vector<std::string_view> values;
-    for (const auto& kv : fields) values.push_back(kv.second);
-    fields.emplace_back("ck", RequestCheck(kHead, values, kTail));
-    return engine::EncodeForm(fields);
 }
 
 std::string PostRequest(const std::string& endpoint, const std::string& body) {
@@ -485,11 +454,11 @@ int main(int argc, char** argv) {
         } else if (a == "--idle") {
             o.idle = std::clamp(std::atoi(v.c_str()), 0, 15000);
         } else if (a == "--server-cpus") {
-            o.serverCpus = ParseNumbers(v);
+            o.serverCpus = ParseNumberList(v);
         } else if (a == "--client-cpus") {
-            o.clientCpus = ParseNumbers(v);
+            o.clientCpus = ParseNumberList(v);
         } else if (a == "--phases") {
-            o.phases = ParseNumbers(v);
+            o.phases = ParseNumberList(v);
         } else if (a == "--nginx") {
             o.nginx = v;
         } else {
@@ -550,7 +519,8 @@ int main(int argc, char** argv) {
         tcp::socket s(io);
         ConnectBlocking(s, port);
         std::mt19937_64 rng(1);
-        auto request = PostRequest("getrank_time.php", SignedBody({{"diu", "777"}}, rng));
+        auto request =
+            PostRequest("getrank_time.php", SignedBody({{"diu", "777"}}, RandomGuid(rng)));
         boost::system::error_code ec;
         asio::write(s, asio::buffer(request), ec);
         std::vector<char> in(4096);
@@ -588,15 +558,17 @@ int main(int argc, char** argv) {
 
     const unsigned players = static_cast<unsigned>(o.players);
     RequestMaker rank = [players](std::mt19937_64& rng) {
-        return PostRequest("getrank_time.php",
-                           SignedBody({{"diu", std::to_string(1 + rng() % players)}}, rng));
+        return PostRequest(
+            "getrank_time.php",
+            SignedBody({{"diu", std::to_string(1 + rng() % players)}}, RandomGuid(rng)));
     };
     // Every entry improves a different player's seeded time (all above 9.5 s).
     auto nextPlayer = std::make_shared<std::atomic<unsigned>>(0);
     RequestMaker entry = [players, nextPlayer](std::mt19937_64& rng) {
         unsigned id = 1 + nextPlayer->fetch_add(1) % players;
-        return PostRequest("entryrank_time.php",
-                           SignedBody({{"diu", std::to_string(id)}, {"score_time", "9000"}}, rng));
+        return PostRequest(
+            "entryrank_time.php",
+            SignedBody({{"diu", std::to_string(id)}, {"score_time", "9000"}}, RandomGuid(rng)));
     };
 
     struct Phase {
