@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/video/VideoEvents.h"
+
 namespace engine {
 
 namespace {
@@ -12,42 +14,31 @@ class FakeVideoPlayer : public VideoPlayer {
     explicit FakeVideoPlayer(FakeVideoBackend& b) : backend_(b) {}
     void Prepare(const std::string& path) override {
         backend_.prepared.push_back(path);
-        ok_ = false;
-        prepared_ = false;
         playing_ = false;
+        bool ok = false;
         std::ifstream in(path);
         std::string magic;
         if (in >> magic >> w_ >> h_ >> frames_ >> fps_ && magic == "FAKEVIDEO" && w_ > 0 &&
             h_ > 0 && w_ <= 4096 && h_ <= 4096 && frames_ > 0 && fps_ > 0) {
-            ok_ = true;
+            ok = true;
             image_ = std::make_shared<RgbaImage>();
             image_->width = w_;
             image_->height = h_;
             Show(0);
         }
-        pendingPrepare_ = true;
+        events_.Prepared(ok);
     }
     void Play() override {
-        if (!prepared_) return;
+        if (!events_.prepared()) return;
+        if (!playing_) events_.Playing();
         playing_ = true;
-        pendingStart_ = true;
     }
     void Stop() override {
         playing_ = false;
         time_ = 0;
     }
     void Update(double dt) override {
-        if (pendingPrepare_) {
-            pendingPrepare_ = false;
-            prepared_ = ok_;
-            if (prepareCompleted) prepareCompleted(ok_);
-            return;
-        }
-        if (!playing_) return;
-        if (pendingStart_) {
-            pendingStart_ = false;
-            if (started) started();
-        }
+        if (!events_.Deliver(*this, playing_)) return;
         time_ += dt;
         if (time_ >= length()) {
             if (isLooping) {
@@ -60,12 +51,12 @@ class FakeVideoPlayer : public VideoPlayer {
         }
         Show(std::min(frames_ - 1, static_cast<int>(time_ * fps_)));
     }
-    bool isPrepared() const override { return prepared_; }
+    bool isPrepared() const override { return events_.prepared(); }
     bool isPlaying() const override { return playing_; }
     double time() const override { return time_; }
     double length() const override { return static_cast<double>(frames_) / fps_; }
     std::shared_ptr<const RgbaImage> texture() const override {
-        return prepared_ ? image_ : nullptr;
+        return events_.prepared() ? image_ : nullptr;
     }
 
   private:
@@ -80,8 +71,8 @@ class FakeVideoPlayer : public VideoPlayer {
     FakeVideoBackend& backend_;
     std::shared_ptr<RgbaImage> image_;
     int w_ = 0, h_ = 0, frames_ = 0, fps_ = 0, shown_ = -1;
-    bool ok_ = false, prepared_ = false, playing_ = false;
-    bool pendingPrepare_ = false, pendingStart_ = false;
+    VideoEvents events_;
+    bool playing_ = false;
     double time_ = 0;
 };
 }  // namespace

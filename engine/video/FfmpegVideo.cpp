@@ -1,5 +1,7 @@
 #include "engine/video/FfmpegVideo.h"
 
+#include "engine/video/VideoEvents.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -18,31 +20,21 @@ class FfmpegVideoPlayer : public VideoPlayer {
 
     void Prepare(const std::string& path) override {
         Close();
-        pendingPrepare_ = true;
-        ok_ = Open(path);
-        if (!ok_) Close();
+        const bool ok = Open(path);
+        if (!ok) Close();
+        events_.Prepared(ok);
     }
     void Play() override {
-        if (!prepared_) return;
-        if (!playing_) pendingStart_ = true;
+        if (!events_.prepared()) return;
+        if (!playing_) events_.Playing();
         playing_ = true;
     }
     void Stop() override {
         playing_ = false;
-        if (prepared_) Rewind();
+        if (events_.prepared()) Rewind();
     }
     void Update(double dt) override {
-        if (pendingPrepare_) {
-            pendingPrepare_ = false;
-            prepared_ = ok_;
-            if (prepareCompleted) prepareCompleted(ok_);
-            return;
-        }
-        if (!playing_) return;
-        if (pendingStart_) {
-            pendingStart_ = false;
-            if (started) started();
-        }
+        if (!events_.Deliver(*this, playing_)) return;
         clock_ += dt;
         while (haveNext_ && NextPts() <= clock_) {
             ShowFrame();
@@ -57,12 +49,12 @@ class FfmpegVideoPlayer : public VideoPlayer {
             if (loopPointReached) loopPointReached();
         }
     }
-    bool isPrepared() const override { return prepared_; }
+    bool isPrepared() const override { return events_.prepared(); }
     bool isPlaying() const override { return playing_; }
     double time() const override { return clock_; }
     double length() const override { return length_; }
     std::shared_ptr<const RgbaImage> texture() const override {
-        return prepared_ ? image_ : nullptr;
+        return events_.prepared() ? image_ : nullptr;
     }
 
   private:
@@ -106,7 +98,8 @@ class FfmpegVideoPlayer : public VideoPlayer {
         av_frame_free(&frame_);
         avcodec_free_context(&codec_);
         if (fmt_) avformat_close_input(&fmt_);
-        prepared_ = playing_ = haveNext_ = pendingStart_ = false;
+        events_.Closed();
+        playing_ = haveNext_ = false;
         clock_ = endTime_ = length_ = 0;
         image_.reset();
     }
@@ -166,8 +159,8 @@ class FfmpegVideoPlayer : public VideoPlayer {
     int stream_ = -1;
     double timeBase_ = 0, frameSeconds_ = 0.04, lastPts_ = 0;
     double clock_ = 0, endTime_ = 0, length_ = 0;
-    bool ok_ = false, prepared_ = false, playing_ = false, haveNext_ = false;
-    bool pendingPrepare_ = false, pendingStart_ = false;
+    VideoEvents events_;
+    bool playing_ = false, haveNext_ = false;
     std::shared_ptr<RgbaImage> image_;
 };
 
