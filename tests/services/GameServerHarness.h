@@ -40,6 +40,21 @@ inline std::string Encode(const Fields& fields) {
     return engine::EncodeForm(fields);
 }
 
+// Creates N players through newuid.php on the server at PORT, as N games would; their ids ("" for
+// a request that got no answer).
+inline std::vector<std::string> NewPlayersOver(int port, int n) {
+    httplib::Client c("127.0.0.1", port);
+    std::vector<std::string> ids;
+    for (int i = 0; i < n; ++i) {
+        auto res = c.Post("/ap/zipfoot/api/newuid.php",
+                          Encode(Signed({{"os", "x"}, {"dvname", "y"}, {"lang_jp", "0"}})),
+                          "application/x-www-form-urlencoded");
+        const auto j = res ? nlohmann::json::parse(res->body, nullptr, false) : nlohmann::json();
+        ids.push_back(j.is_object() ? j.value("userid", std::string()) : std::string());
+    }
+    return ids;
+}
+
 class ServerHarness {
   public:
     explicit ServerHarness(const char* tag, std::string head = kHead, std::string tail = kTail)

@@ -103,18 +103,8 @@ void BurstThenSignal(const std::vector<std::string>& common, int sig) {
     ASSERT_GT(port, 0);
 
     constexpr int kPlayers = 8;
-    std::vector<std::string> users;
-    {
-        httplib::Client c("127.0.0.1", port);
-        for (int i = 0; i < kPlayers; ++i) {
-            auto res = c.Post(
-                "/ap/zipfoot/api/newuid.php",
-                testing::Encode(testing::Signed({{"os", "x"}, {"dvname", "y"}, {"lang_jp", "0"}})),
-                "application/x-www-form-urlencoded");
-            ASSERT_TRUE(res);
-            users.push_back(nlohmann::json::parse(res->body).value("userid", std::string()));
-        }
-    }
+    const std::vector<std::string> users = testing::NewPlayersOver(port, kPlayers);
+    for (const auto& u : users) ASSERT_FALSE(u.empty());
     std::vector<int> acked(kPlayers, 0);  // best acknowledged time in ms (0 = none)
     std::atomic<int> answered{0};
     std::vector<std::thread> players;

@@ -45,18 +45,8 @@ TEST_F(SharedServerAppTest, KillingOneServerMidBurstLosesNoAcknowledgedEntry) {
     const int ports[2] = {portA, portB};
 
     constexpr int kPlayers = 8;
-    std::vector<std::string> users;
-    {
-        httplib::Client c("127.0.0.1", portA);
-        for (int i = 0; i < kPlayers; ++i) {
-            auto res = c.Post(
-                "/ap/zipfoot/api/newuid.php",
-                testing::Encode(testing::Signed({{"os", "x"}, {"dvname", "y"}, {"lang_jp", "0"}})),
-                "application/x-www-form-urlencoded");
-            ASSERT_TRUE(res);
-            users.push_back(nlohmann::json::parse(res->body).value("userid", std::string()));
-        }
-    }
+    const std::vector<std::string> users = testing::NewPlayersOver(portA, kPlayers);
+    for (const auto& u : users) ASSERT_FALSE(u.empty());
     std::vector<int> acked(kPlayers, 0);  // best acknowledged time in ms (0 = none)
     std::atomic<int> answered{0};
     std::atomic<int> answeredAfterKill{0};
